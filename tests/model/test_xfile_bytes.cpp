@@ -1,6 +1,7 @@
-// The bytes the parser gets: templates declared ahead, compressed bodies
-// inflated, one-index material lists widened, the road read from the body,
-// and damaged bodies refused before the parser sees them.
+// The bytes the parser gets: the objects the loaders read, rebuilt after the
+// editor's own declarations, compressed bodies inflated first, one-index
+// material lists widened, the road read from the body, and damaged bodies
+// refused before the parser sees them.
 #include "modeller/model/xfile/CompressedBodyCheck.h"
 #include "modeller/model/xfile/LoaderTemplates.h"
 #include "modeller/model/xfile/XFileBytes.h"
@@ -34,32 +35,33 @@ std::string prepared(const std::string& bytes, XFileBytes::Result expect = XFile
     return std::string(out.data(), out.size());
 }
 
-// The body that follows the declared templates.
-std::string bodyAfterTemplates(const std::string& bytes, bool binary)
+// The objects of rebuilt bytes: what follows the header and the editor's declarations.
+std::string rebuiltBody(const std::string& bytes)
 {
-    const std::string& templates = loaderTemplates(binary);
+    const std::string& templates = rebuiltTemplates();
     REQUIRE(bytes.size() >= 16 + templates.size());
+    CHECK(bytes.compare(0, 16, "xof 0303bin 0032") == 0);
     REQUIRE(bytes.compare(16, templates.size(), templates) == 0);
     return bytes.substr(16 + templates.size());
 }
 
-// Byte ranges of the templates a binary body declares, by name.
-std::vector<std::pair<std::string, std::string>> binaryTemplates(const std::string& file)
+// The values of the first integer list after a name in rebuilt bytes; empty when there is no such name.
+std::vector<unsigned> integersAfter(const std::string& bytes, const std::string& name)
 {
-    std::vector<std::pair<std::string, std::string>> out;
-    const std::string body = file.substr(16);
+    const std::string body = rebuiltBody(bytes);
     XTokenizer tokens(body.data(), body.size(), true, 4);
-    XToken token, name;
+    XToken token;
+    bool seen = false;
     while (tokens.next(token)) {
-        if (token.code != kXTemplate)
-            continue;
-        const size_t begin = token.begin;
-        REQUIRE(tokens.next(name));
-        while (tokens.next(token) && token.code != kXCloseBrace) {
+        seen = seen || (token.code == kXName && body.compare(token.text, token.textSize, name) == 0);
+        if (seen && token.code == kXIntegerList) {
+            std::vector<unsigned> values;
+            for (uint32_t i = 0; i < token.count; ++i)
+                values.push_back(tokens.integerAt(token, i));
+            return values;
         }
-        out.emplace_back(body.substr(name.text, name.textSize), body.substr(begin, token.end - begin));
     }
-    return out;
+    return {};
 }
 
 void appendLittle(std::string& out, unsigned value, int bytes)
@@ -124,34 +126,65 @@ TEST_CASE("the text tokenizer reads comments strings GUIDs numbers and names")
     }
 }
 
-TEST_CASE("the loader's template sets are declared ahead of the body in its own encoding")
+TEST_CASE("the parser gets the editor's declarations and the objects the loaders read, unnamed, and nothing else")
 {
-    const std::string text = xfile::writeText({xfile::Node::meshNode(texturedQuad())});
+    // Declarations of its own, a header, undeclared objects of the skinning and
+    // extension sets, an animation referring to the frame, long names, and a
+    // mesh referred to from a frame with a texture, normals and coordinates.
+    const std::string named = std::string(60, 'F');
+    const std::string text = std::string(kHeader) + "template KeyValuePair { <26E6B1C3-3D4D-4A1D-A437-B33668FFA1C2> "
+                             + "STRING key; STRING value; }\nHeader { 1; 0; 1; }\nAnimTicksPerSecond { 24; }\n"
+                             + "KeyValuePair { \"a\"; \"b\"; }\nMesh " + named + " {\n3;0.0;0.0;0.0;,1.0;0.0;0.0;,"
+                             + "0.0;1.0;0.0;;\n1;3;0,1,2;;\nMeshNormals { 1; 0.0;0.0;1.0;; 1; 3;0,0,0;; }\n"
+                             + "MeshTextureCoords { 3; 0.0;0.0;, 1.0;0.0;, 0.0;1.0;; }\n"
+                             + "VertexDuplicationIndices { 3; 3; 0,1,2;; }\nFVFData { 258; 1; 7; }\n"
+                             + "MeshMaterialList { 1; 1; 0;; Material M { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; "
+                             + "0.0;0.0;0.0;; TextureFilename { \"quad.bmp\"; } } }\n}\n"
+                             + "Frame Root { FrameTransformMatrix { 2.0,0,0,0, 0,2.0,0,0, 0,0,2.0,0, 0,0,0,1.0;; }\n"
+                             + "{ " + named + " } }\nAnimationSet { Animation { { Root } AnimationKey { 0; 1; "
+                             + "0; 3; 0.0,0.0,0.0;;; } } }\n";
     const std::string out = prepared(text);
-    CHECK(out.compare(0, 16, text, 0, 16) == 0);
-    CHECK(bodyAfterTemplates(out, false) == text.substr(16));
-    for (const std::string name : {"XSkinMeshHeader", "VertexDuplicationIndices", "SkinWeights", "EffectInstance",
-                                   "AnimTicksPerSecond", "CompressedAnimationSet", "FVFData", "DeclData", "PMInfo"}) {
+    const std::string body = rebuiltBody(out);
+    XTokenizer tokens(body.data(), body.size(), true, 4);
+    XToken token, before;
+    std::vector<std::string> types;
+    while (tokens.next(token)) {
+        CHECK(token.code != kXGuid);
+        CHECK(token.code != kXTemplate);
+        if (token.code == kXName) {
+            types.push_back(body.substr(token.text, token.textSize));
+            CHECK(before.code != kXName); // no object name after a type
+        }
+        if (token.code == kXIntegerList || token.code == kXFloatList)
+            CHECK(token.count > 0);
+        before = token;
+    }
+    CHECK_FALSE(tokens.failed());
+    const std::vector<std::string> expected = {"Mesh",
+                                               "MeshNormals",
+                                               "MeshTextureCoords",
+                                               "MeshMaterialList",
+                                               "Material",
+                                               "TextureFilename",
+                                               "Frame",
+                                               "FrameTransformMatrix",
+                                               "Mesh",
+                                               "MeshNormals",
+                                               "MeshTextureCoords",
+                                               "MeshMaterialList",
+                                               "Material",
+                                               "TextureFilename"};
+    CHECK(types == expected);
+    XFileBytes bytes;
+    REQUIRE(bytes.prepare(text.data(), text.size()) == XFileBytes::kReady);
+    CHECK(bytes.getMeshCount() == 2);
+    CHECK(bytes.getFaceCount() == 2);
+    for (const std::string name :
+         {"XSkinMeshHeader", "VertexDuplicationIndices", "SkinWeights", "EffectInstance", "AnimTicksPerSecond",
+          "CompressedAnimationSet", "FVFData", "DeclData", "PMInfo", "Header", "AnimationSet", "ProgressiveMesh"}) {
         CAPTURE(name);
-        CHECK(loaderTemplates(false).find("template " + name + " ") != std::string::npos);
+        CHECK(knownTemplates().find("template " + name + " ") != std::string::npos);
     }
-
-    // The exporter of this file declared five of the same templates in binary;
-    // the encoder writes them byte for byte as it did.
-    const std::string ball = readBytes(corpusFolder() + "\\dx-ball-bin\\ball.x");
-    REQUIRE(!ball.empty());
-    unsigned compared = 0;
-    for (const auto& declared : binaryTemplates(ball)) {
-        if (loaderTemplates(false).find("template " + declared.first + " ") == std::string::npos)
-            continue;
-        CAPTURE(declared.first);
-        CHECK(loaderTemplates(true).find(declared.second) != std::string::npos);
-        ++compared;
-    }
-    CHECK(compared == 5);
-    const std::string binaryOut = prepared(ball);
-    CHECK(binaryOut.compare(0, 16, ball, 0, 16) == 0);
-    CHECK(bodyAfterTemplates(binaryOut, true) == ball.substr(16));
 }
 
 TEST_CASE("the template encoder writes the tokens of a declaration and refuses what no declaration holds")
@@ -183,18 +216,14 @@ TEST_CASE("the template encoder writes the tokens of a declaration and refuses w
     }
 }
 
-TEST_CASE("a compressed body is handed over inflated under the plain header of its encoding")
+TEST_CASE("a compressed body is rebuilt as its plain twin is")
 {
     const std::string text = xfile::writeText({xfile::Node::meshNode(texturedQuad())});
-    const std::string out = prepared(mszip::compress(text));
-    CHECK(out.compare(0, 16, "xof 0303txt 0032") == 0);
-    CHECK(bodyAfterTemplates(out, false) == text.substr(16));
-
+    CHECK(prepared(mszip::compress(text)) == prepared(text));
     const std::string binary = readBytes(corpusFolder() + "\\assimp-cube-3formats\\test_cube_binary.x");
     REQUIRE(!binary.empty());
-    const std::string binaryOut = prepared(mszip::compress(binary));
-    CHECK(binaryOut.compare(0, 16, "xof 0303bin 0032") == 0);
-    CHECK(bodyAfterTemplates(binaryOut, true) == binary.substr(16));
+    CHECK(prepared(mszip::compress(binary)) == prepared(binary));
+    CHECK(prepared(xfile::writeBinary({xfile::Node::meshNode(texturedQuad())}, 64)) == prepared(text));
 }
 
 TEST_CASE("a material list with one face index gives that index to every face of its mesh")
@@ -208,44 +237,44 @@ TEST_CASE("a material list with one face index gives that index to every face of
     struct Case {
         const char* name;
         std::string text;
-        const char* listAfter; // empty: the body is handed over as it is
+        std::vector<unsigned> list; // the list the parser gets; empty when it gets none
+        const char* refusal;        // empty: the body is read
     };
     const Case cases[] = {
-        {"one index, three faces", mesh(threeFaces, "2;\n1;\n1;;\n"), "2;\n3;\n1,1,1;;\n"},
-        {"two indexes, three faces", mesh(threeFaces, "2;\n2;\n1,0;;\n"), ""},
-        {"one index, one face", mesh("1;\n3;0,1,2;;\n", "2;\n1;\n1;;\n"), ""},
-        {"a list outside a mesh", std::string(kHeader) + "MeshMaterialList {\n2;\n1;\n1;;\n}\n", ""},
-        {"one index, three faces, names in lower case", lowerCase(mesh(threeFaces, "2;\n1;\n1;;\n")),
-         "2;\n3;\n1,1,1;;\n"},
-        {"a string for the index", mesh(threeFaces, "2;\n1;\n\"1\";\n1;;\n"), ""},
-        {"a reference between the count and the index", mesh(threeFaces, "2;\n1;\n{ Q }\n1;;\n"), ""},
+        {"one index, three faces", mesh(threeFaces, "2;\n1;\n1;;\n"), {2, 3, 1, 1, 1}, ""},
+        {"two indexes, three faces", mesh(threeFaces, "2;\n2;\n1,0;;\n"), {2, 2, 1, 0}, ""},
+        {"one index, one face", mesh("1;\n3;0,1,2;;\n", "2;\n1;\n1;;\n"), {2, 1, 1}, ""},
+        {"a list outside a mesh", std::string(kHeader) + "MeshMaterialList {\n2;\n1;\n1;;\n}\n", {}, ""},
+        {"one index, three faces, names in lower case",
+         lowerCase(mesh(threeFaces, "2;\n1;\n1;;\n")),
+         {2, 3, 1, 1, 1},
+         ""},
+        {"a string for the index", mesh(threeFaces, "2;\n1;\n\"1\";\n1;;\n"), {}, "文字列の置けない所に文字列がある"},
+        {"a reference between the count and the index",
+         mesh(threeFaces, "2;\n1;\n{ Q }\n1;;\n"),
+         {},
+         "数が後の値の数を越える"},
         {"a one-index list before the mesh's last faces",
-         mesh("3;\n3;0,1,2;,\nMeshMaterialList {\n2;\n1;\n1;;\n}\n3;0,2,3;,\n3;1,2,3;;\n", "2;\n3;\n1,1,1;;\n"), ""},
+         mesh("3;\n3;0,1,2;,\nMeshMaterialList {\n2;\n1;\n1;;\n}\n3;0,2,3;,\n3;1,2,3;;\n", "2;\n3;\n1,1,1;;\n"),
+         {},
+         "値が足りない"},
     };
     for (const Case& c : cases) {
         const std::string name = c.name;
         CAPTURE(name);
-        const std::string body = bodyAfterTemplates(prepared(c.text), false);
-        if (*c.listAfter == '\0')
-            CHECK(body == c.text.substr(16));
-        else
-            CHECK(lowerCase(body).find(std::string("meshmateriallist {\n") + c.listAfter) != std::string::npos);
+        XFileBytes bytes;
+        const XFileBytes::Result result = bytes.prepare(c.text.data(), c.text.size());
+        CHECK(std::string(bytes.getFailure()) == c.refusal);
+        if (result == XFileBytes::kReady)
+            CHECK(integersAfter(std::string(bytes.data(), bytes.size()), "MeshMaterialList") == c.list);
     }
 
-    // In binary the three values [materials, 1, index] are one integer list.
+    // In binary the list is read the same way.
     const std::string logo = readBytes(corpusFolder() + "\\dx-mslogo-bin\\mslogo.x");
     REQUIRE(!logo.empty());
-    const std::string body = bodyAfterTemplates(prepared(logo), true);
-    std::string list;
-    appendLittle(list, kXIntegerList, 2);
-    for (unsigned value : {2 + 2668u, 1u, 2668u})
-        appendLittle(list, value, 4);
-    const size_t at = body.find("MeshMaterialList");
-    REQUIRE(at != std::string::npos);
-    CHECK(body.compare(at + 16 + 2, list.size(), list) == 0);
-    for (unsigned face = 0; face < 2668; ++face)
-        CHECK(body.compare(at + 18 + list.size() + face * 4, 4, std::string(4, '\0')) == 0);
-    CHECK(body.size() == logo.size() - 16 + 2667 * 4);
+    std::vector<unsigned> list = {1, 2668};
+    list.resize(2 + 2668, 0);
+    CHECK(integersAfter(prepared(logo), "MeshMaterialList") == list);
 }
 
 TEST_CASE("the body says how many meshes the hierarchy holds and whether frames nest transforms")
@@ -269,8 +298,7 @@ TEST_CASE("the body says how many meshes the hierarchy holds and whether frames 
         {"a reference under two moving frames", quad + "Frame A {" + scale + "Frame B {" + scale + "{ Q } } }", 2,
          true},
         {"a frame referenced by another", "Frame A { " + quad + "}\nFrame B {" + scale + "{ A } }", 2, false},
-        {"a reference to nothing, a mesh inside another object", "Frame A { { Nowhere } }\nHolder {" + quad + "}", 0,
-         false},
+        {"a mesh inside another object", "Frame A { }\nAnimation {" + quad + "}", 0, false},
         {"two meshes side by side", quad + "Mesh R {\n0;\n0;\n}\n", 2, false},
         {"separators between top-level objects", ";\n" + quad + ";,\n", 1, false},
     };
@@ -343,10 +371,10 @@ std::vector<Damaged> damagedText()
     std::string guid = text;
     guid.insert(16, "\ntemplate T { <3D82AB43-62DA-11cf }\n");
     out.push_back({"text template with a cut GUID", guid, true});
-    out.push_back({"text frames nested 100 deep", nested(kHeader, "Frame F {\n", "}\n", 100), true});
+    out.push_back({"text frames nested 5000 deep", nested(kHeader, "Frame F {\n", "}\n", 5000), true});
     std::string count = text;
     count.replace(count.find("4;"), 2, "99999999;");
-    out.push_back({"text vertex count past the body", count, false});
+    out.push_back({"text vertex count past the body", count, true});
     return out;
 }
 
@@ -379,10 +407,10 @@ std::vector<Damaged> damagedBinary()
     putLittle(frame, 11, kXOpenBrace, 2);
     std::string close(2, '\0');
     putLittle(close, 0, kXCloseBrace, 2);
-    out.push_back({"binary frames nested 100 deep", nested(cube.substr(0, 16), frame, close, 100), true});
+    out.push_back({"binary frames nested 5000 deep", nested(cube.substr(0, 16), frame, close, 5000), true});
     std::string count = cube;
     putLittle(count, firstToken(cube, kXIntegerList, "Mesh").text, 0x7FFFFFFFu, 4);
-    out.push_back({"binary vertex count past the body", count, false});
+    out.push_back({"binary vertex count past the body", count, true});
     return out;
 }
 
@@ -498,23 +526,14 @@ std::string inflated(const std::string& bytes)
     return plain.append(check.getBody().begin(), check.getBody().end());
 }
 
-bool isValueOrSeparator(XTokenCode code)
-{
-    return code == kXInteger || code == kXFloat || code == kXIntegerList || code == kXFloatList || code == kXSemicolon
-           || code == kXComma;
-}
-
-// The tokens of a plain file from offset from on, read as its header says;
-// without values and separators unless withValues.
-std::vector<XToken> bodyTokens(const std::string& file, size_t from = 16, bool withValues = true)
+// The tokens of a plain file's body, read as its header says.
+std::vector<XToken> bodyTokens(const std::string& file, size_t from = 16)
 {
     const bool binary = file.compare(8, 4, "bin ") == 0;
     XTokenizer tokens(file.data() + from, file.size() - from, binary, file.compare(12, 4, "0064") == 0 ? 8 : 4);
     std::vector<XToken> out;
     XToken token;
     while (tokens.next(token)) {
-        if (!withValues && isValueOrSeparator(token.code))
-            continue;
         token.begin += from;
         token.end += from;
         token.text += from;
@@ -619,34 +638,21 @@ std::string mutate(const Original& o, Seeded& random)
     return o.compressed ? mszip::compress(plain) : plain;
 }
 
-// The bytes of a plain file's tokens other than numbers and separators: its
-// objects, names, strings and GUIDs in order.
-std::vector<std::string_view> objectTokens(const std::string& file, size_t from)
-{
-    std::vector<std::string_view> out;
-    for (const XToken& token : bodyTokens(file, from, false))
-        out.push_back(std::string_view(file).substr(token.begin, token.end - token.begin));
-    return out;
-}
-
-// The edits of a prepared body rewrite numbers only, so it keeps every object;
-// prepared again it reads as the same hierarchy and needs no edit: only the
-// templates are declared once more. True when the first prepare is ready.
+// Rebuilt bytes are their own rebuilding: read again they give the same bytes,
+// meshes and road, and need no repair. True when the first prepare is ready.
 bool preparesAgainUnchanged(const std::string& bytes)
 {
     XFileBytes first;
     if (first.prepare(bytes.data(), bytes.size()) != XFileBytes::kReady)
         return false;
     const std::string out(first.data(), first.size());
-    const std::string& templates = loaderTemplates(out.compare(8, 4, "bin ") == 0);
-    const std::string plain = isCompressed(bytes) ? inflated(bytes) : bytes;
-    CHECK(objectTokens(out, 16 + templates.size()) == objectTokens(plain, 16));
     XFileBytes again;
     REQUIRE(again.prepare(out.data(), out.size()) == XFileBytes::kReady);
     CHECK(again.getMeshCount() == first.getMeshCount());
+    CHECK(again.getFaceCount() == first.getFaceCount());
     CHECK(again.hasNestedTransforms() == first.hasNestedTransforms());
     CHECK(again.getRepairedLists() == 0);
-    CHECK(std::string(again.data(), again.size()) == out.substr(0, 16) + templates + out.substr(16));
+    CHECK(std::string(again.data(), again.size()) == out);
     return true;
 }
 

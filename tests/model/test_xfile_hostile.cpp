@@ -3,7 +3,6 @@
 // forms the parser opens that the reader must read too.
 #include "modeller/model/Model.h"
 #include "modeller/model/xfile/LoaderTemplates.h"
-#include "modeller/model/xfile/XBodyReader.h"
 #include "modeller/model/xfile/XFileBytes.h"
 #include "modeller/model/xfile/XTokenizer.h"
 #include "LogCapture.h"
@@ -14,6 +13,9 @@
 #include <doctest/doctest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,20 +93,56 @@ std::string textMesh(const std::string& inside)
     return std::string(kText) + "Mesh{" + kTriangles + inside + "}";
 }
 
+// Text declarations and objects around a mesh of two triangles.
+std::string textBody(const std::string& before, const std::string& after = "")
+{
+    return std::string(kText) + before + "\nMesh{" + kTriangles + "}\n" + after;
+}
+
+std::string repeated(const std::string& text, unsigned times)
+{
+    std::string out;
+    for (unsigned i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A chain of frames, each inside the one before, the innermost holding the mesh.
+std::string frameChain(unsigned depth)
+{
+    return std::string(kText) + repeated("Frame{", depth) + "Mesh{" + kTriangles + "}" + repeated("}", depth);
+}
+
+std::string guidText(unsigned k)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "<%08X-0000-0000-0000-000000000000>", 0x10000000u + k);
+    return text;
+}
+
 struct Hostile {
     std::string name;
     std::string bytes;
-    const char* refusal; // empty: the reader hands the body on
-    unsigned repairedLists;
-    int opens; // what the open through a plug-in gives
+    const char* refusal; // empty: rebuilt and handed on
+    unsigned meshes;
 };
 
+// The smallest body of each shape the parser cannot survive as it stands.
 std::vector<Hostile> hostileBodies()
 {
-    const std::string name513(513, 'n');
-    const Bin triangles = Bin().name("Mesh").open().meshValues();
-    auto withTexture = [&](size_t length) {
-        return Bin(triangles)
+    const std::string name88(88, 'n'), name80(80, 'b'), name600(600, 'r');
+    const std::string meshGuid = "<3D82AB44-62DA-11cf-AB39-0020AF71E433>";
+    const std::string textureGuid = "<A42790E1-7810-11cf-8F52-0040333594A3>";
+    std::string members, many;
+    for (unsigned k = 0; k < 51; ++k)
+        members += "DWORD m" + std::to_string(k) + ";";
+    for (unsigned k = 0; k < 150; ++k)
+        many += "template T" + std::to_string(k) + " {" + guidText(k) + " DWORD a; }\n";
+    auto withTexture = [](size_t length) {
+        return Bin()
+            .name("Mesh")
+            .open()
+            .meshValues()
             .name("MeshMaterialList")
             .open()
             .integers({1, 2, 0, 0})
@@ -120,42 +158,65 @@ std::vector<Hostile> hostileBodies()
             .close()
             .out;
     };
-    std::vector<Hostile> out = {
-        {"text: a one-index list whose index lies after a nested mesh with its own",
-         textMesh(std::string("MeshMaterialList{1;1;Mesh{") + kTriangles + "MeshMaterialList{1;1;0;;" + kMaterial
-                  + "}}0;;" + kMaterial + "}"),
-         "", 1, 0},
-        {"binary 64: a one-index list whose index lies after a float list",
-         Bin(64)
+    const std::string header = "Header Header {1;2;3; {Header}}";
+    return {
+        {"names: a top-level frame of 88 characters holding an empty frame",
+         textBody("Frame " + name88 + " { Frame {} }"), "", 1},
+        {"names: a binary object name of 80 bytes, a name of 600 bytes before a reference",
+         Bin()
              .name("Mesh")
+             .name(name80)
              .open()
              .meshValues()
-             .name("MeshMaterialList")
+             .close()
+             .name("Frame")
+             .name(name600)
              .open()
-             .integers({1, 1})
-             .floats({0.5})
-             .integers({0})
+             .open()
+             .name(name80)
              .close()
              .close()
              .out,
-         "", 0, 0},
-        {"binary: a name of 513 bytes", Bin().name("Frame").name(name513).open().close().out, "名前か文字列が長すぎる",
-         0, 0},
-        {"binary: a texture name of 1000 bytes", withTexture(1000), "名前か文字列が長すぎる", 0, 0},
-        {"binary: a texture name of 512 bytes", withTexture(512), "", 0, 1},
-        {"binary: an integer list in a template",
-         Bin().token(31).name("T").open().guid().integers({1, 2}).close().name("Mesh").open().meshValues().close().out,
-         "テンプレートに置けないトークン", 0, 0},
-        {"binary 64: a float list in a template",
-         Bin(64).token(31).name("T").open().guid().floats({1.5}).close().name("Mesh").open().meshValues().close().out,
-         "テンプレートに置けないトークン", 0, 0},
+         "", 2},
+        {"names: a template of 67 characters restricted to a name of 200, members of 43",
+         textBody("template " + std::string(67, 't') + " {" + guidText(1) + " DWORD " + std::string(43, 'm') + "; ["
+                  + std::string(200, 'r') + "] }\n" + std::string(67, 't') + " { 1; }"),
+         "", 1},
+        {"declarations: 150 templates, and one of 51 members holding a child and a reference",
+         textBody(many + "template Wide {" + guidText(999) + members + "[...]}\n",
+                  "Wide W {" + repeated("1;", 51) + "Frame {} { W } }"),
+         "", 1},
+        {"GUIDs: another name with the texture name's GUID holding a number",
+         textMesh("MeshMaterialList{1;2;0,0;Material{1;1;1;1;;0;0;0;0;;0;0;0;;Tex{42;}}}")
+             .insert(16, "\ntemplate Tex {" + textureGuid + " DWORD n; }\n"),
+         "テクスチャの名前が一つの文字列でない", 0},
+        {"GUIDs: a mesh under another template name",
+         std::string(kText) + "template Shape {" + meshGuid + " [...] }\nShape {" + kTriangles + "}", "", 1},
+        {"GUIDs: the mesh's GUID under a template of other members",
+         std::string(kText) + "template Odd {" + meshGuid + " DWORD a; FLOAT b; }\nOdd { 7; 1.5; }",
+         "数が後の値の数を越える", 0},
+        {"counts: a material list declaring 59,652,324 materials", textMesh("MeshMaterialList{59652324;2;0,0;;}"),
+         "マテリアルの数が子の数と違う", 0},
+        {"counts: 357,913,942 vertices", std::string(kText) + "Mesh{357913942;0;0;0;;1;3;0,0,0;;}",
+         "数が後の値の数を越える", 0},
+        {"work: 100,000,000 objects of a template without members",
+         textBody("template Empty {" + guidText(2) + "}\ntemplate Many {" + guidText(3)
+                  + " array Empty items[100000000]; }\nMany {}"),
+         "", 1},
+        {"references: an object referring to itself, compressed", mszip::compress(textBody(header)), "", 1},
+        {"references: a frame referring to itself", textBody("Frame A { { A } }"), "参照が循環している", 0},
+        {"tokens: an empty integer list before a mesh's values",
+         Bin().name("Mesh").open().integers({}).meshValues().close().out, "", 1},
+        {"tokens: a texture name of 511 bytes", withTexture(511), "", 1},
+        {"tokens: a texture name of 512 bytes", withTexture(512), "テクスチャの名前が長すぎる", 0},
+        {"depth: a mesh under 1000 frames", frameChain(1000), "", 1},
+        {"depth: a mesh under 1999 frames", frameChain(1999), "一つのオブジェクトの中のオブジェクトが多すぎる", 0},
     };
-    return out;
 }
 
 }
 
-TEST_CASE("hostile bodies are refused before the parser or handed on as one reading of them")
+TEST_CASE("bodies the parser cannot survive as they stand are refused with a reason or rebuilt into bytes it loads")
 {
     TempDir dir;
     OpenModel open;
@@ -164,20 +225,20 @@ TEST_CASE("hostile bodies are refused before the parser or handed on as one read
         CAPTURE(h.name);
         XFileBytes bytes;
         const XFileBytes::Result result = bytes.prepare(h.bytes.data(), h.bytes.size());
-        CHECK(result == (*h.refusal ? XFileBytes::kUnreadable : XFileBytes::kReady));
         CHECK(std::string(bytes.getFailure()) == h.refusal);
-        CHECK(bytes.getRepairedLists() == h.repairedLists);
+        CHECK(bytes.getMeshCount() == h.meshes);
         if (result == XFileBytes::kReady) {
             XFileBytes again;
             REQUIRE(again.prepare(bytes.data(), bytes.size()) == XFileBytes::kReady);
-            CHECK(again.getMeshCount() == bytes.getMeshCount());
-            CHECK(again.hasNestedTransforms() == bytes.hasNestedTransforms());
+            CHECK(std::string(again.data(), again.size()) == std::string(bytes.data(), bytes.size()));
         }
         const std::string pin = packModel(dir, "hostile" + std::to_string(n++), h.bytes);
         REQUIRE(!pin.empty());
         LogCapture log;
-        CHECK(open.model.open(pin, kFov) == h.opens);
+        CHECK(open.model.open(pin, kFov) == (h.meshes ? 1 : 0));
         CHECK(LogCapture::countContaining("プラグインのXファイルが読めません（") == (*h.refusal ? 1 : 0));
+        if (h.meshes)
+            CHECK(open.model.getFaceCount() == 2 * h.meshes);
     }
 }
 
@@ -187,6 +248,7 @@ struct Shape {
     std::string name;
     std::string bytes;
     const char* refusal;
+    unsigned stepsPerByte = 16;
 };
 
 std::string longName(unsigned k)
@@ -217,6 +279,72 @@ std::string referenceLadder(bool binary)
     return binary ? bin.out : text;
 }
 
+// The hash of the standard library's strings mixes each block of a name
+// (4 bytes, or 8 where size_t has 64 bits) and folds it in with an odd
+// multiplier: two consecutive mixed blocks whose top bits are both flipped
+// leave the hash as it was. Each of the pairs of blocks below is kept or
+// replaced by such a twin, so 2^pairs names share one hash.
+class CollidingNames {
+public:
+    static constexpr size_t kBlock = sizeof(size_t);
+
+    std::string name(unsigned choice, unsigned pairs) const
+    {
+        std::string out;
+        for (unsigned p = 0; p < pairs; ++p) {
+            const size_t first = 0x1000 + p, second = 0x2000 + p;
+            const bool twin = (choice >> p) & 1;
+            append(out, twin ? unmix(mix(first) ^ kTop) : first);
+            append(out, twin ? unmix(mix(second) ^ kTop) : second);
+        }
+        return out;
+    }
+
+private:
+    static constexpr size_t kTop = size_t(1) << (8 * kBlock - 1);
+    static constexpr size_t kMul = kBlock == 8 ? size_t((uint64_t(0xc6a4a793u) << 32) + 0x5bd1e995u) : 0x5bd1e995u;
+    static constexpr unsigned kShift = kBlock == 8 ? 47 : 24;
+
+    static size_t inverse(size_t m)
+    {
+        size_t x = m; // Newton's iteration doubles the correct low bits each step
+        for (int i = 0; i < 6; ++i)
+            x *= 2 - m * x;
+        return x;
+    }
+    static size_t mix(size_t block)
+    {
+        const size_t v = block * kMul;
+        return (v ^ (v >> kShift)) * kMul;
+    }
+    static size_t unmix(size_t mixed)
+    {
+        const size_t w = mixed * inverse(kMul);
+        return (w ^ (w >> kShift)) * inverse(kMul);
+    }
+    static void append(std::string& out, size_t block)
+    {
+        for (size_t i = 0; i < kBlock; ++i)
+            out += char((block >> (8 * i)) & 0xFF);
+    }
+};
+
+// 16384 named objects whose names share one hash, referenced 4096 times, all
+// inside an animation the loaders never read.
+std::string collidingReferences()
+{
+    const CollidingNames names;
+    REQUIRE(std::hash<std::string>()(names.name(0, 14)) == std::hash<std::string>()(names.name(12345, 14)));
+    Bin bin;
+    bin.name("AnimationSet").open();
+    for (unsigned k = 0; k < 16384; ++k)
+        bin.name("Header").name(names.name(k, 14)).open().integers({1, 2, 3}).close();
+    bin.name("Animation").open();
+    for (unsigned k = 0; k < 4096; ++k)
+        bin.open().name(names.name(k * 4 + 3, 14)).close();
+    return bin.close().close().name("Mesh").open().meshValues().close().out;
+}
+
 std::vector<Shape> shapes()
 {
     std::string chain = kText, cycle = kText, flat = kText, lists = kText, faces;
@@ -229,51 +357,41 @@ std::vector<Shape> shapes()
         faces += (f ? ",3;0,1,2;" : "3;0,1,2;");
     const std::string bigMesh = "Mesh{3;0;0;0;,1;0;0;,0;1;0;;2000;" + faces + ";";
     lists += bigMesh;
-    for (unsigned k = 0; k < 300; ++k)
+    for (unsigned k = 0; k < 150; ++k)
         lists += std::string("MeshMaterialList{1;1;0;;") + kMaterial + "}";
     lists += "}";
     return {
-        {"text frames referencing the two before them", referenceLadder(false), "フレームの参照が多すぎる"},
-        {"binary frames referencing the two before them", referenceLadder(true), "フレームの参照が多すぎる"},
-        {"a chain of 300 references", chain, "フレームの参照が深すぎるか循環している"},
-        {"two frames referencing each other", cycle, "フレームの参照が深すぎるか循環している"},
-        {"5000 empty frames", flat, ""},
-        {"300 one-index lists in a mesh of 2000 faces", lists, "編集後のデータが大きすぎる"},
-        {"one name of 40000 characters", kText + std::string(40000, 'n') + "{}", ""},
+        {"text frames referencing the two before them", referenceLadder(false),
+         "一つのオブジェクトの中のオブジェクトが多すぎる"},
+        {"binary frames referencing the two before them", referenceLadder(true),
+         "一つのオブジェクトの中のオブジェクトが多すぎる"},
+        {"a chain of 300 references", chain, "書き直したデータが大きすぎる"},
+        {"two frames referencing each other", cycle, "参照が循環している"},
+        {"5000 empty frames", flat, "最上位のオブジェクトが多すぎる"},
+        {"150 one-index lists in a mesh of 2000 faces", lists, "書き直したデータが大きすぎる"},
+        {"one name of 40000 characters", kText + std::string("Frame ") + std::string(40000, 'n') + "{}", ""},
         {"one one-index list in a mesh of 2000 faces",
          std::string(kText) + bigMesh + "MeshMaterialList{1;1;0;;" + kMaterial + "}}", ""},
+        // Sorting the names costs a factor of their count's logarithm.
+        {"16384 names alike to the standard hash, referenced 4096 times", collidingReferences(), "", 32},
     };
 }
 
 }
 
-TEST_CASE("reading walking and repairing any body takes work and output bounded by its size")
+TEST_CASE("reading and rebuilding any body takes work and output bounded by its size")
 {
     for (const Shape& s : shapes()) {
         CAPTURE(s.name);
-        const bool binary = s.bytes.compare(8, 4, "bin ") == 0;
         const size_t size = s.bytes.size() - 16;
-        XTokenizer tokens(s.bytes.data() + 16, size, binary, 4);
-        XBodyReader reader(tokens, size, size * 8);
-        CHECK(reader.read() == !*s.refusal);
-        CHECK(std::string(reader.getFailure()) == s.refusal);
-        CHECK(reader.getSteps() <= 8 * size);
-        MESSAGE(s.name << ": " << size << " bytes, " << reader.getSteps() << " steps");
-
         XFileBytes bytes;
         CHECK(bytes.prepare(s.bytes.data(), s.bytes.size())
               == (*s.refusal ? XFileBytes::kUnreadable : XFileBytes::kReady));
-        CHECK(bytes.size() <= 16 + loaderTemplates(binary).size() + 8 * size);
+        CHECK(std::string(bytes.getFailure()) == s.refusal);
+        CHECK(bytes.getSteps() <= s.stepsPerByte * size);
+        CHECK(bytes.size() <= 16 + rebuiltTemplates().size() + 8 * size);
+        MESSAGE(s.name << ": " << size << " bytes, " << bytes.getSteps() << " steps");
     }
-
-    // Edits that would pass the reader's limit refuse the body before they are written.
-    const std::string list = shapes().back().bytes;
-    XTokenizer tokens(list.data() + 16, list.size() - 16, false, 4);
-    XBodyReader reader(tokens, list.size() - 16, list.size() - 16 + 1000);
-    CHECK_FALSE(reader.read());
-    CHECK(std::string(reader.getFailure()) == "編集後のデータが大きすぎる");
-    CHECK(reader.getEdits().empty());
-    CHECK(reader.getSteps() < list.size());
 }
 
 namespace {

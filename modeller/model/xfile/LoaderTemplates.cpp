@@ -12,6 +12,75 @@ namespace {
 
 constexpr size_t kHeaderSize = 16; // each macro begins with its own "xof 0303txt 0032"
 
+// The objects the mesh loaders read, as the retained-mode set declares them.
+const char kRebuiltTemplates[] = R"(
+template Vector { <3D82AB5E-62DA-11cf-AB39-0020AF71E433> FLOAT x; FLOAT y; FLOAT z; }
+template Coords2d { <F6F23F44-7686-11cf-8F52-0040333594A3> FLOAT u; FLOAT v; }
+template Matrix4x4 { <F6F23F45-7686-11cf-8F52-0040333594A3> array FLOAT matrix[16]; }
+template ColorRGBA { <35FF44E0-6C7C-11cf-8F52-0040333594A3> FLOAT red; FLOAT green; FLOAT blue; FLOAT alpha; }
+template ColorRGB { <D3E16E81-7835-11cf-8F52-0040333594A3> FLOAT red; FLOAT green; FLOAT blue; }
+template IndexedColor { <1630B820-7842-11cf-8F52-0040333594A3> DWORD index; ColorRGBA indexColor; }
+template TextureFilename { <A42790E1-7810-11cf-8F52-0040333594A3> STRING filename; }
+template Material {
+ <3D82AB4D-62DA-11cf-AB39-0020AF71E433>
+ ColorRGBA faceColor; FLOAT power; ColorRGB specularColor; ColorRGB emissiveColor; [...]
+}
+template MeshFace {
+ <3D82AB5F-62DA-11cf-AB39-0020AF71E433>
+ DWORD nFaceVertexIndices; array DWORD faceVertexIndices[nFaceVertexIndices];
+}
+template MeshTextureCoords {
+ <F6F23F40-7686-11cf-8F52-0040333594A3>
+ DWORD nTextureCoords; array Coords2d textureCoords[nTextureCoords];
+}
+template MeshNormals {
+ <F6F23F43-7686-11cf-8F52-0040333594A3>
+ DWORD nNormals; array Vector normals[nNormals]; DWORD nFaceNormals; array MeshFace faceNormals[nFaceNormals];
+}
+template MeshVertexColors {
+ <1630B821-7842-11cf-8F52-0040333594A3>
+ DWORD nVertexColors; array IndexedColor vertexColors[nVertexColors];
+}
+template MeshMaterialList {
+ <F6F23F42-7686-11cf-8F52-0040333594A3>
+ DWORD nMaterials; DWORD nFaceIndexes; array DWORD faceIndexes[nFaceIndexes];
+ [Material <3D82AB4D-62DA-11cf-AB39-0020AF71E433>]
+}
+template Mesh {
+ <3D82AB44-62DA-11cf-AB39-0020AF71E433>
+ DWORD nVertices; array Vector vertices[nVertices]; DWORD nFaces; array MeshFace faces[nFaces]; [...]
+}
+template FrameTransformMatrix { <F6F23F41-7686-11cf-8F52-0040333594A3> Matrix4x4 frameMatrix; }
+template Frame { <3D82AB46-62DA-11cf-AB39-0020AF71E433> [...] }
+)";
+
+// The rest of the retained-mode set: known to the loader, never read into a mesh.
+const char kOtherRetainedTemplates[] = R"(
+template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; WORD minor; DWORD flags; }
+template Boolean { <4885AE61-78E8-11cf-8F52-0040333594A3> WORD truefalse; }
+template Boolean2d { <4885AE63-78E8-11cf-8F52-0040333594A3> Boolean u; Boolean v; }
+template MaterialWrap { <4885AE60-78E8-11cf-8F52-0040333594A3> Boolean u; Boolean v; }
+template MeshFaceWraps { <4885AE62-78E8-11cf-8F52-0040333594A3> DWORD nFaceWrapValues; Boolean2d faceWrapValues; }
+template FloatKeys { <10DD46A9-775B-11cf-8F52-0040333594A3> DWORD nValues; array FLOAT values[nValues]; }
+template TimedFloatKeys { <F406B180-7B3B-11cf-8F52-0040333594A3> DWORD time; FloatKeys tfkeys; }
+template AnimationKey {
+ <10DD46A8-775B-11cf-8F52-0040333594A3> DWORD keyType; DWORD nKeys; array TimedFloatKeys keys[nKeys];
+}
+template AnimationOptions { <E2BF56C0-840F-11cf-8F52-0040333594A3> DWORD openclosed; DWORD positionquality; }
+template Animation { <3D82AB4F-62DA-11cf-AB39-0020AF71E433> [...] }
+template AnimationSet { <3D82AB50-62DA-11cf-AB39-0020AF71E433> [Animation <3D82AB4F-62DA-11cf-AB39-0020AF71E433>] }
+template InlineData { <3A23EEA0-94B1-11d0-AB39-0020AF71E433> [BINARY] }
+template Url { <3A23EEA1-94B1-11d0-AB39-0020AF71E433> DWORD nUrls; array STRING urls[nUrls]; }
+template ProgressiveMesh {
+ <8A63C360-997D-11d0-941C-0080C80CFA7B> [Url <3A23EEA1-94B1-11d0-AB39-0020AF71E433>, InlineData <3A23EEA0-94B1-11d0-AB39-0020AF71E433>]
+}
+template Guid { <A42790E0-7810-11cf-8F52-0040333594A3> DWORD data1; WORD data2; WORD data3; array UCHAR data4[8]; }
+template StringProperty { <7F0F21E0-BFE1-11cf-AD75-00A0C9034F3D> STRING key; STRING value; }
+template PropertyBag { <7F0F21E1-BFE1-11cf-AD75-00A0C9034F3D> [StringProperty <7F0F21E0-BFE1-11cf-AD75-00A0C9034F3D>] }
+template ExternalVisual { <98116AA0-BDBA-11d1-82C0-00A0C9697271> Guid guidExternalVisual; [...] }
+template RightHanded { <7F5D5EA0-D53A-11d1-82C0-00A0C9697271> DWORD bRightHanded; }
+)";
+
 struct Keyword {
     const char* text;
     uint16_t code;
@@ -29,29 +98,6 @@ uint16_t keywordCode(const char* name, size_t size)
             return keyword.code;
     }
     return 0;
-}
-
-unsigned hexValue(char c)
-{
-    return c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-}
-
-uint32_t hexNumber(const char* text, size_t digits)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < digits; ++i)
-        value = value << 4 | hexValue(text[i]);
-    return value;
-}
-
-// XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX as a GUID's 16 bytes.
-void putGuid(std::string& out, const char* text)
-{
-    appendWord(out, hexNumber(text, 8));
-    appendHalfWord(out, uint16_t(hexNumber(text + 9, 4)));
-    appendHalfWord(out, uint16_t(hexNumber(text + 14, 4)));
-    for (size_t i = 0; i < 8; ++i)
-        out += char(hexNumber(text + (i < 2 ? 19 + 2 * i : 20 + 2 * i), 2));
 }
 
 void putName(std::string& out, const char* name, size_t size)
@@ -73,6 +119,13 @@ std::string withoutHeader(const char* macro)
 
 }
 
+void appendGuid(std::string& out, const char* text)
+{
+    char bytes[16];
+    guidBytes(text, bytes);
+    out.append(bytes, sizeof bytes);
+}
+
 std::string encodeBinaryTokens(const char* text, size_t size)
 {
     XTokenizer tokens(text, size, false, 4);
@@ -84,7 +137,7 @@ std::string encodeBinaryTokens(const char* text, size_t size)
         case kXName: putName(out, at, token.textSize); break;
         case kXGuid:
             appendHalfWord(out, kXGuid);
-            putGuid(out, at);
+            appendGuid(out, at);
             break;
         case kXInteger:
             appendHalfWord(out, kXInteger);
@@ -98,10 +151,15 @@ std::string encodeBinaryTokens(const char* text, size_t size)
     return tokens.failed() ? std::string() : out;
 }
 
-const std::string& loaderTemplates(bool binary)
+const std::string& rebuiltTemplates()
 {
-    static const std::string text =
-        withoutHeader(XSKINEXP_TEMPLATES) + "\n" + withoutHeader(XEXTENSIONS_TEMPLATES) + "\n";
-    static const std::string tokens = encodeBinaryTokens(text.data(), text.size());
-    return binary ? tokens : text;
+    static const std::string tokens = encodeBinaryTokens(kRebuiltTemplates, std::strlen(kRebuiltTemplates));
+    return tokens;
+}
+
+const std::string& knownTemplates()
+{
+    static const std::string text = std::string(kRebuiltTemplates) + kOtherRetainedTemplates
+                                    + withoutHeader(XSKINEXP_TEMPLATES) + "\n" + withoutHeader(XEXTENSIONS_TEMPLATES);
+    return text;
 }

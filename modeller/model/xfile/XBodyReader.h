@@ -1,32 +1,39 @@
 #pragma once
 
+#include "XLayout.h"
+#include "XTemplateNames.h"
 #include "XTokenizer.h"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
-// A stretch of the body to be written anew.
-struct XBodyEdit {
-    size_t begin;
-    size_t end;
-    std::string bytes;
+constexpr uint32_t kXNone = ~0u;
+constexpr uint32_t kXHidden = ~0u - 1; // inside an object read into nothing
+
+// One data object or reference of a body, as the rebuild needs it.
+struct XObject {
+    XKind kind;
+    bool reference;
+    bool transforming = false; // a frame holding a matrix other than the identity
+    uint32_t parent;           // kXNone at the top level, or kXHidden
+    uint32_t nameAt;           // its name in the body, or the name a reference gives
+    uint32_t nameSize;
+    uint32_t target = kXNone; // a reference's object
+    uint32_t valueAt = 0;     // its values in getValues(); a texture name's characters in the body
+    uint32_t valueCount = 0;
+    uint32_t info = kXNone; // its XLayoutInfo in getInfos(), for the kinds with values
 };
 
-// Reads a whole .x body through its tokens: templates, data objects with their
-// values, nested objects and references. It keeps what the loading needs: the
-// meshes of the frame hierarchy, whether one sits under two or more transforming
-// frames, and the edits the parser needs: a one-index material list given every
-// face of its mesh, 8-byte binary floats written in 4 bytes.
-// Nesting, references and counts are bounded; nothing is read past the body, and
-// the work done is a small multiple of the body's size (getSteps()).
+// Reads a whole .x body through its tokens: the templates it declares (only
+// their names and GUIDs count), then its data objects. Every object whose
+// template is known by its GUID to be read into a mesh keeps its values, checked
+// against that template's standard layout; named objects and references are kept
+// so references can be resolved. Nothing is read past the body, nesting is
+// bounded, nothing recurses, and the work is a small multiple of the body's
+// size (getSteps()).
 class XBodyReader {
 public:
-    // outputLimit: the most bytes the edited body may take; edits that would
-    // pass it refuse the body before they are written.
-    XBodyReader(XTokenizer& tokens, size_t bodySize, size_t outputLimit);
-    ~XBodyReader();
+    explicit XBodyReader(XTokenizer& tokens);
     XBodyReader(const XBodyReader&) = delete;
     XBodyReader& operator=(const XBodyReader&) = delete;
 
@@ -34,58 +41,53 @@ public:
     bool read();
     const char* getFailure() const { return tokens_.failed() || !failure_ ? tokens_.getFailure() : failure_; }
 
-    // Meshes at the top level or in frames, a mesh referenced from a frame once per reference.
-    unsigned getMeshCount() const { return meshCount_; }
-    bool hasNestedTransforms() const { return nestedTransforms_; }
-    // Non-overlapping, in the order of the body.
-    const std::vector<XBodyEdit>& getEdits() const { return edits_; }
-    unsigned getRepairedLists() const { return repairedLists_; }
-    // The body's size once edited.
-    size_t getOutputSize() const { return outputSize_; }
-    // Tokens read, name bytes looked up, hierarchy links followed and values written.
-    uint64_t getSteps() const { return steps_; }
+    const char* getBody() const { return tokens_.getBody(); }
+    const std::vector<XObject>& getObjects() const { return objects_; }
+    // The kept objects below object o: getChildren()[getChildAt()[o] .. getChildAt()[o + 1]).
+    const std::vector<uint32_t>& getChildAt() const { return childAt_; }
+    const std::vector<uint32_t>& getChildren() const { return children_; }
+    const std::vector<uint32_t>& getValues() const { return values_; }
+    // Whether each value is a float, as its template's layout says.
+    const std::vector<unsigned char>& getIsFloat() const { return isFloat_; }
+    const std::vector<XLayoutInfo>& getInfos() const { return infos_; }
+    // Tokens read, name bytes compared and values kept.
+    uint64_t getSteps() const { return steps_ + names_.getSteps(); }
 
 private:
-    struct Node;
-    struct Open;
+    struct Open {
+        uint32_t object; // kXNone when the object is not kept
+        XKind kind;
+        bool inValues = true;
+        bool atStart = true;
+        bool hasText = false;
+        uint32_t valueAt = 0;
+    };
 
     bool next(XToken& token);
     bool readTop(const XToken& token);
     bool readInside(const XToken& token);
-    bool skipTemplate();
+    bool readTemplate();
     bool beginObject(const XToken& type);
-    uint32_t addNode(uint32_t parent, const XToken& name, bool frame, bool reference);
     bool readNameAndGuid(XToken& token, XToken& name);
     bool readReference();
     bool endObject();
-    bool takeValues(const XToken& token);
-    bool repairIfOneIndex(const Open& list);
-    bool repairMaterialList(const Open& list, uint32_t faceCount);
-    void writeTextList(const Open& list, uint32_t faceCount, XBodyEdit& edit) const;
-    void writeBinaryList(const Open& list, uint32_t faceCount, uint32_t values, XBodyEdit& edit) const;
-    bool narrowFloats(const XToken& list);
-    bool addEdit(size_t begin, size_t end, uint64_t size, uint64_t values);
-    bool walkHierarchy();
-    void resolveReferences();
+    bool endValues(Open& object);
+    bool takeValues(Open& object, const XToken& token);
+    bool takeText(Open& object, const XToken& token);
+    uint32_t keep(XKind kind, bool reference, const XToken& name);
+    bool resolveReferences();
     void linkChildren();
-    bool orderFrames(std::vector<uint32_t>& order);
-    bool countMeshes(const std::vector<uint32_t>& order);
-    uint32_t target(uint32_t child) const;
-    std::string_view nameOf(const Node& node) const;
     bool fail(const char* what);
 
     XTokenizer& tokens_;
+    XTemplateNames names_;
     const char* failure_ = nullptr;
-    std::vector<Node> nodes_;
+    std::vector<XObject> objects_;
+    std::vector<Open> open_;
+    std::vector<uint32_t> values_;
+    std::vector<unsigned char> isFloat_;
+    std::vector<XLayoutInfo> infos_;
     std::vector<uint32_t> childAt_;
     std::vector<uint32_t> children_;
-    std::vector<Open> open_;
-    std::vector<XBodyEdit> edits_;
-    unsigned meshCount_ = 0;
-    bool nestedTransforms_ = false;
-    unsigned repairedLists_ = 0;
-    size_t outputSize_;
-    size_t outputLimit_;
     uint64_t steps_ = 0;
-    uint64_t serial_ = 0; // tokens other than separators read so far
 };

@@ -3,6 +3,7 @@
 #include "CompressedBodyCheck.h"
 #include "LoaderTemplates.h"
 #include "XBodyReader.h"
+#include "XBodyWriter.h"
 #include "XTokenizer.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ constexpr size_t kHeaderSize = 16; // "xof " version(4) format(4) float size(4)
 constexpr size_t kFormatAt = 8;
 constexpr size_t kFloatSizeAt = 12;
 constexpr size_t kMaxBytes = size_t(256) << 20; // what the parser is given at most
-constexpr uint64_t kMaxGrowth = 8;              // the edited body at most this many times the body
+constexpr uint64_t kMaxGrowth = 8;              // the rebuilt body at most this many times the body
+const char kHeader[] = "xof 0303bin 0032";
 
 bool formatIs(const char* header, const char* format)
 {
@@ -30,6 +32,8 @@ XFileBytes::Result XFileBytes::prepare(const void* data, size_t size)
     bytes_.clear();
     failure_ = "";
     meshCount_ = 0;
+    faceCount_ = 0;
+    steps_ = 0;
     nestedTransforms_ = false;
     repairedLists_ = 0;
     try {
@@ -59,39 +63,34 @@ XFileBytes::Result XFileBytes::prepareBody(const char* header, size_t size)
         return fail(kDamagedCompression, check.getFailure());
     const char* body = compressed ? check.getBody().data() : header + kHeaderSize;
     const size_t bodySize = compressed ? check.getBody().size() : size - kHeaderSize;
-    return assemble(header, body, bodySize, binary, doubles, compressed);
+    return assemble(body, bodySize, binary, doubles);
 }
 
-// The header, the templates, then the body with the reader's edits.
-XFileBytes::Result XFileBytes::assemble(const char* header, const char* body, size_t bodySize, bool binary,
-                                        bool doubles, bool compressed)
+// The body read whole, then rebuilt: a header of the editor's, its declarations,
+// then the objects the loaders read.
+XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool binary, bool doubles)
 {
-    const std::string& templates = loaderTemplates(binary);
-    const uint64_t limit = std::min<uint64_t>(kMaxBytes - kHeaderSize - templates.size(), bodySize * kMaxGrowth);
     XTokenizer tokens(body, bodySize, binary, doubles ? 8 : 4);
-    XBodyReader reader(tokens, bodySize, size_t(limit));
-    if (!reader.read())
+    XBodyReader reader(tokens);
+    const bool read = reader.read();
+    steps_ = reader.getSteps();
+    if (!read)
         return fail(kUnreadable, reader.getFailure());
 
-    bytes_.reserve(kHeaderSize + templates.size() + reader.getOutputSize());
-    bytes_.insert(bytes_.end(), header, header + kHeaderSize);
-    if (compressed)
-        std::memcpy(bytes_.data() + kFormatAt, binary ? "bin " : "txt ", 4);
-    if (binary && doubles)
-        std::memcpy(bytes_.data() + kFloatSizeAt, "0032", 4);
+    const std::string& templates = rebuiltTemplates();
+    const uint64_t limit = std::min<uint64_t>(kMaxBytes, kHeaderSize + templates.size() + bodySize * kMaxGrowth);
+    bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
+    bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());
-    size_t at = 0;
-    for (const XBodyEdit& edit : reader.getEdits()) {
-        if (edit.begin < at || edit.end < edit.begin || edit.end > bodySize)
-            return fail(kUnreadable, "編集が重なる");
-        bytes_.insert(bytes_.end(), body + at, body + edit.begin);
-        bytes_.insert(bytes_.end(), edit.bytes.begin(), edit.bytes.end());
-        at = edit.end;
-    }
-    bytes_.insert(bytes_.end(), body + at, body + bodySize);
-    meshCount_ = reader.getMeshCount();
-    nestedTransforms_ = reader.hasNestedTransforms();
-    repairedLists_ = reader.getRepairedLists();
+    XBodyWriter writer(reader, bytes_, size_t(limit));
+    const bool written = writer.write();
+    steps_ += writer.getSteps();
+    if (!written)
+        return fail(kUnreadable, writer.getFailure());
+    meshCount_ = writer.getMeshCount();
+    faceCount_ = writer.getFaceCount();
+    nestedTransforms_ = writer.hasNestedTransforms();
+    repairedLists_ = writer.getRepairedLists();
     return kReady;
 }
 

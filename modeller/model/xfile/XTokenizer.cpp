@@ -62,6 +62,19 @@ bool parsesWhole(const char* first, const char* last, long long& value)
     return result.ec == std::errc() && result.ptr == last;
 }
 
+unsigned hexValue(char c)
+{
+    return c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+}
+
+uint32_t hexNumber(const char* text, size_t digits)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < digits; ++i)
+        value = value << 4 | hexValue(text[i]);
+    return value;
+}
+
 bool isStandAlone(uint16_t code)
 {
     return (code >= kXOpenBrace && code <= kXSemicolon) || code == kXTemplate || (code >= kXWord && code <= kXArray);
@@ -80,6 +93,21 @@ bool isSameWord(const char* text, size_t size, const char* lowerCase)
             return false;
     }
     return true;
+}
+
+void guidBytes(const char* text, char* bytes)
+{
+    const uint32_t data1 = hexNumber(text, 8);
+    const uint32_t data2 = hexNumber(text + 9, 4);
+    const uint32_t data3 = hexNumber(text + 14, 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(data1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) {
+        bytes[4 + i] = char(data2 >> (8 * i));
+        bytes[6 + i] = char(data3 >> (8 * i));
+    }
+    for (size_t i = 0; i < 8; ++i)
+        bytes[8 + i] = char(hexNumber(text + (i < 2 ? 19 + 2 * i : 20 + 2 * i), 2));
 }
 
 XTokenizer::XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes)
@@ -200,8 +228,6 @@ bool XTokenizer::nextBinary(XToken& token)
         const unsigned unit = code == kXIntegerList ? 4 : code == kXFloatList ? floatBytes_ : 1;
         if (count > (left - 4) / unit)
             return fail("トークンの長さが残りのデータを越える");
-        if (unit == 1 && count > kMaxBinaryText)
-            return fail("名前か文字列が長すぎる");
         token.text = at + 4;
         if (code == kXName || code == kXString)
             token.textSize = count;
@@ -267,6 +293,14 @@ float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 unsigned XTokenizer::valueBytes(const XToken& token) const
 {
     return token.code == kXFloatList ? floatBytes_ : 4;
+}
+
+void XTokenizer::guidAt(const XToken& token, char* bytes) const
+{
+    if (binary_)
+        std::memcpy(bytes, body_ + token.text, kGuidBytes);
+    else
+        guidBytes(body_ + token.text, bytes);
 }
 
 bool XTokenizer::fail(const char* what)

@@ -40,17 +40,15 @@ struct XToken {
     uint32_t count = 0;  // values of a list; 1 for a text number
 };
 
-// The longest binary name or string handed on: the platform's binary parser
-// faults on longer ones.
-constexpr uint32_t kMaxBinaryText = 512;
-
 // A word equal to a lower-case one, ASCII letters compared regardless of case.
 bool isSameWord(const char* text, size_t size, const char* lowerCase);
 
+// The 16 bytes of a GUID written as XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.
+void guidBytes(const char* text, char* bytes);
+
 // Reads the tokens of a text or binary .x body (the bytes after the 16-byte
 // header) one by one. Every length is checked against the bytes left; a token
-// that does not fit, an unterminated string, an unknown code or a binary name
-// or string longer than kMaxBinaryText stops it.
+// that does not fit, an unterminated string or an unknown code stops it.
 class XTokenizer {
 public:
     XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes);
@@ -67,6 +65,9 @@ public:
     uint32_t integerAt(const XToken& token, uint32_t i) const;
     float floatAt(const XToken& token, uint32_t i) const;
     unsigned valueBytes(const XToken& token) const;
+    // The 16 bytes of a GUID token.
+    void guidAt(const XToken& token, char* bytes) const;
+    size_t getSize() const { return size_; }
 
 private:
     bool nextText(XToken& token);
