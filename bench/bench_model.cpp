@@ -128,6 +128,15 @@ bool openFigures(Model& model, IDirect3DDevice9* device, const char* form, const
         XFileBytes prepared;
         prepared.prepare(bytes.data(), bytes.size());
     });
+    XFileBytes rebuilt;
+    rebuilt.prepare(bytes.data(), bytes.size());
+    const double rebuiltMs = medianOf(kOpenRuns, [&] {
+        ComRef<ID3DXMesh> mesh;
+        ComRef<ID3DXBuffer> adjacency, materials;
+        DWORD count = 0;
+        D3DXLoadMeshFromXInMemory(rebuilt.data(), DWORD(rebuilt.size()), D3DXMESH_SYSTEMMEM, device, adjacency.out(),
+                                  materials.out(), nullptr, &count, mesh.out());
+    });
     const double readMs = medianOf(kOpenRuns, [&] {
         std::vector<char> entry;
         PlugInReader reader;
@@ -137,9 +146,9 @@ bool openFigures(Model& model, IDirect3DDevice9* device, const char* form, const
     std::printf("open %-10s (%.2f MB): Model::open %.1f ms, D3DXLoadMeshFromXInMemory alone %.1f ms: %.2fx "
                 "(goal within 1.5x)\n",
                 form, bytes.size() / 1048576.0, openMs, loadMs, openMs / loadMs);
-    std::printf("      of which: reading the entry %.1f ms, reading and preparing the body %.1f ms, the load about "
-                "%.1f ms, the rest (compaction, sphere, materials, split, parts) %.1f ms\n",
-                readMs, prepareMs, loadMs, openMs - readMs - prepareMs - loadMs);
+    std::printf("      of which: reading the entry %.1f ms, reading and rebuilding the body %.1f ms (%.2f MB), the "
+                "load of the rebuilt body %.1f ms, the rest (compaction, sphere, materials, split, parts) %.1f ms\n",
+                readMs, prepareMs, rebuilt.size() / 1048576.0, rebuiltMs, openMs - readMs - prepareMs - rebuiltMs);
     return true;
 }
 

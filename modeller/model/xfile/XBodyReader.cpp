@@ -214,6 +214,14 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
         return true;
     }
     const bool floats = token.code == kXFloat || token.code == kXFloatList;
+    isFloat_.insert(isFloat_.end(), token.count, floats);
+    steps_ += token.count;
+    if (tokens_.isBinary() && tokens_.valueBytes(token) == 4) { // little-endian words, as the host's
+        const size_t at = values_.size();
+        values_.resize(at + token.count);
+        std::memcpy(values_.data() + at, getBody() + token.text, size_t(token.count) * 4);
+        return true;
+    }
     for (uint32_t i = 0; i < token.count; ++i) {
         if (floats) {
             const float value = tokens_.floatAt(token, i);
@@ -223,9 +231,7 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
         } else {
             values_.push_back(tokens_.integerAt(token, i));
         }
-        isFloat_.push_back(floats);
     }
-    steps_ += token.count;
     return true;
 }
 

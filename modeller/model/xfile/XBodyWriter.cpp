@@ -241,8 +241,8 @@ void XBodyWriter::putList(uint16_t code, const uint32_t* words, size_t count)
 {
     putToken(code);
     appendWord(out_, uint32_t(count));
-    for (size_t i = 0; i < count; ++i)
-        appendWord(out_, words[i]);
+    const char* bytes = reinterpret_cast<const char*>(words); // little-endian, as the format's
+    out_.insert(out_.end(), bytes, bytes + count * 4);
     steps_ += count;
 }
 
