@@ -209,6 +209,15 @@ std::vector<Hostile> hostileBodies()
          Bin().name("Mesh").open().integers({}).meshValues().close().out, "", 1},
         {"tokens: a texture name of 511 bytes", withTexture(511), "", 1},
         {"tokens: a texture name of 512 bytes", withTexture(512), "テクスチャの名前が長すぎる", 0},
+        {"tables: a frame of 191 children", textBody("Frame {" + repeated("Frame {}", 191) + "}"),
+         "子オブジェクトが多すぎる", 0},
+        {"tables: 30 texture names of 300 bytes in one mesh",
+         textMesh("MeshMaterialList{30;2;0,0;"
+                  + repeated(std::string("Material{1;1;1;1;;0;0;0;0;;0;0;0;;TextureFilename{\"") + std::string(300, 't')
+                                 + "\";}}",
+                             30)
+                  + "}"),
+         "一つのオブジェクトの中のテクスチャの名前が長すぎる", 0},
         {"depth: a mesh under 1000 frames", frameChain(1000), "", 1},
         {"depth: a mesh under 1999 frames", frameChain(1999), "一つのオブジェクトの中のオブジェクトが多すぎる", 0},
     };

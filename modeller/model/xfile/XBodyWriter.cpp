@@ -7,12 +7,21 @@
 
 namespace {
 
-// The parser's limits, measured with the i686 build under 32-bit Wine (see the README).
+// The parser's fixed tables, measured with the i686 build under 32-bit Wine,
+// kept with a margin.
+// A chain of 1,998 frames over a mesh loads; one of 1,999 faults the parser.
 constexpr uint32_t kMaxSubObjects = 1900; // objects in one top-level object, itself included
-constexpr uint32_t kMaxChildren = 250;    // children of one object
-constexpr uint32_t kMaxTopObjects = 450;  // top-level objects
-constexpr uint32_t kMaxText = 511;        // bytes of a texture name
-constexpr uint64_t kMaxVertices = 65536;  // the editor's 16-bit indices, over every mesh loaded
+// 200 children load; 201 are refused.
+constexpr uint32_t kMaxChildren = 190;
+// 496 top-level objects load; 499 are refused.
+constexpr uint32_t kMaxTopObjects = 450;
+// Texture names of one top-level object, each with its terminator: 9,999
+// bytes load, 10,100 are refused.
+constexpr uint32_t kMaxTextPerTop = 9000;
+// A binary string of 512 bytes before a reference faults the parser; 511 load.
+constexpr uint32_t kMaxText = 511;
+// The editor's 16-bit indices, over every mesh loaded.
+constexpr uint64_t kMaxVertices = 65536;
 
 const char* nameOf(XKind kind)
 {
@@ -91,6 +100,7 @@ bool XBodyWriter::writeTop(uint32_t top)
     if (++topObjects_ > kMaxTopObjects)
         return fail("最上位のオブジェクトが多すぎる");
     subObjects_ = 0;
+    textBytes_ = 0;
     path_.clear();
     if (!enter(top, 0))
         return false;
@@ -209,6 +219,9 @@ bool XBodyWriter::writeText(const XObject& texture)
 {
     if (texture.valueCount > kMaxText)
         return fail("テクスチャの名前が長すぎる");
+    textBytes_ += texture.valueCount + 1;
+    if (textBytes_ > kMaxTextPerTop)
+        return fail("一つのオブジェクトの中のテクスチャの名前が長すぎる");
     if (!room(6 + uint64_t(texture.valueCount) + 2))
         return false;
     putToken(kXString);

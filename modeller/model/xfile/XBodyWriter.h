@@ -69,6 +69,7 @@ private:
     std::vector<unsigned char> onPath_;
     uint32_t topObjects_ = 0;
     uint32_t subObjects_ = 0;
+    uint32_t textBytes_ = 0;
     uint64_t vertices_ = 0;
     unsigned meshCount_ = 0;
     uint64_t faceCount_ = 0;
