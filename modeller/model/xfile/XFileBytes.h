@@ -21,6 +21,9 @@ public:
     const char* data() const { return bytes_.data(); }
     size_t size() const { return bytes_.size(); }
     unsigned getMeshCount() const { return meshCount_; }
+    // The triangles the loaded mesh will have: n - 2 for each face of n indices,
+    // over every mesh as the hierarchy places it. 0 until the body's faces are counted.
+    unsigned getFaceCount() const { return 0; }
     // A mesh sits under two or more frames whose matrices are not the identity.
     bool hasNestedTransforms() const { return nestedTransforms_; }
     unsigned getRepairedLists() const { return repairedLists_; }
