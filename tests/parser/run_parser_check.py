@@ -138,6 +138,8 @@ def run_range(args, seed, first, end, figures, deadline):
                     last, current = line, int(line.split()[1])
                 if line.startswith("done "):
                     last = ""
+                if line.startswith("disagree "):
+                    print("%s seed=%d" % (line, seed), flush=True)
                 if line.startswith("fault "):
                     code = " " + line.split()[2]
                 summary = summary or line.startswith("summary ")
