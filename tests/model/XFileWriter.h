@@ -158,12 +158,19 @@ public:
     enum Token : uint16_t {
         kName = 1,
         kString = 2,
+        kInteger = 3,
+        kGuid = 5,
         kIntegerList = 6,
         kFloatList = 7,
         kOpenBrace = 10,
         kCloseBrace = 11,
+        kOpenBracket = 14,
+        kCloseBracket = 15,
+        kDot = 18,
         kComma = 19,
         kSemicolon = 20,
+        kTemplate = 31,
+        kArray = 52,
     };
 
     explicit BinarySink(int floatSize) : floatSize_(floatSize)
@@ -211,7 +218,8 @@ public:
         afterString_ = false;
     }
 
-private:
+    // Single tokens, for writers of templates and references; flush() first
+    // writes the numbers given so far.
     void little(uint32_t value, int bytes)
     {
         for (int i = 0; i < bytes; ++i)
@@ -248,6 +256,7 @@ private:
         reals_.clear();
     }
 
+private:
     int floatSize_;
     std::vector<unsigned> integers_;
     std::vector<float> reals_;
@@ -311,9 +320,10 @@ inline void writeUvs(Sink& sink, const std::vector<Vec2>& uvs)
     sink.close();
 }
 
-inline void writeMaterial(Sink& sink, const Material& m)
+// A Material's numbers, left open for its children.
+inline void openMaterial(Sink& sink, const Material& m, const std::string& name = "")
 {
-    sink.open("Material", "");
+    sink.open("Material", name);
     floats(sink, m.diffuse, 4);
     sink.separator(';');
     floats(sink, &m.power, 1);
@@ -321,6 +331,11 @@ inline void writeMaterial(Sink& sink, const Material& m)
     sink.separator(';');
     floats(sink, m.emissive, 3);
     sink.separator(';');
+}
+
+inline void writeMaterial(Sink& sink, const Material& m)
+{
+    openMaterial(sink, m);
     if (!m.texture.empty()) {
         sink.open("TextureFilename", "");
         sink.string(m.texture);
