@@ -95,6 +95,18 @@ xfile::Node gridMesh(unsigned* faceCount, unsigned* vertexCount)
     return xfile::Node::meshNode(mesh);
 }
 
+// The median time of the loader alone on .x bytes.
+double loadTime(IDirect3DDevice9* device, const char* data, size_t size)
+{
+    return medianOf(kOpenRuns, [&] {
+        ComRef<ID3DXMesh> mesh;
+        ComRef<ID3DXBuffer> adjacency, materials;
+        DWORD count = 0;
+        D3DXLoadMeshFromXInMemory(data, DWORD(size), D3DXMESH_SYSTEMMEM, device, adjacency.out(), materials.out(),
+                                  nullptr, &count, mesh.out());
+    });
+}
+
 // Packs one form of the mesh and times Model::open of the plug-in against the
 // loader alone on the same .x bytes; the model stays open on the plug-in.
 bool openFigures(Model& model, IDirect3DDevice9* device, const char* form, const std::string& bytes, std::string& pin)
@@ -117,26 +129,14 @@ bool openFigures(Model& model, IDirect3DDevice9* device, const char* form, const
         std::printf("Model::open of the %s form failed\n", form);
         return false;
     }
-    const double loadMs = medianOf(kOpenRuns, [&] {
-        ComRef<ID3DXMesh> mesh;
-        ComRef<ID3DXBuffer> adjacency, materials;
-        DWORD count = 0;
-        D3DXLoadMeshFromXInMemory(bytes.data(), DWORD(bytes.size()), D3DXMESH_SYSTEMMEM, device, adjacency.out(),
-                                  materials.out(), nullptr, &count, mesh.out());
-    });
+    const double loadMs = loadTime(device, bytes.data(), bytes.size());
     const double prepareMs = medianOf(kOpenRuns, [&] {
         XFileBytes prepared;
         prepared.prepare(bytes.data(), bytes.size());
     });
     XFileBytes rebuilt;
     rebuilt.prepare(bytes.data(), bytes.size());
-    const double rebuiltMs = medianOf(kOpenRuns, [&] {
-        ComRef<ID3DXMesh> mesh;
-        ComRef<ID3DXBuffer> adjacency, materials;
-        DWORD count = 0;
-        D3DXLoadMeshFromXInMemory(rebuilt.data(), DWORD(rebuilt.size()), D3DXMESH_SYSTEMMEM, device, adjacency.out(),
-                                  materials.out(), nullptr, &count, mesh.out());
-    });
+    const double rebuiltMs = loadTime(device, rebuilt.data(), rebuilt.size());
     const double readMs = medianOf(kOpenRuns, [&] {
         std::vector<char> entry;
         PlugInReader reader;
