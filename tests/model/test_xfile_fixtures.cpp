@@ -39,8 +39,8 @@ std::vector<Form> forms(const std::vector<Node>& nodes)
 }
 
 // The bytes the parser gets for a form: Wine's parser reads binary list
-// elements as 4 bytes whatever the header says, so a binary 64 body reaches it
-// narrowed, as the editor hands it over.
+// elements as 4 bytes whatever the header says, so a binary 64 body is given
+// to it rebuilt, as the editor gives it.
 std::string parsed(const Form& form)
 {
     if (form.name != "binary 64")

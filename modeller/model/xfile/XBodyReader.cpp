@@ -187,7 +187,7 @@ bool XBodyReader::endValues(Open& object)
             return fail("テクスチャの名前が一つの文字列でない");
         return true;
     }
-    if (!hasValues(object.kind) && object.kind != XKind::kFrame)
+    if (!hasValues(object.kind))
         return true;
     XLayoutInfo info;
     const size_t count = values_.size() - object.valueAt;
@@ -208,11 +208,10 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
 {
     if (!object.inValues)
         return fail("子オブジェクトの後に値がある");
-    if (object.object == kXNone || !hasValues(object.kind)) {
-        if (object.kind == XKind::kFrame || object.kind == XKind::kTextureName)
-            return fail("値の置けないオブジェクトに値がある");
+    if (object.kind == XKind::kFrame)
+        return fail("値の置けないオブジェクトに値がある");
+    if (!hasValues(object.kind))
         return true;
-    }
     const bool floats = token.code == kXFloat || token.code == kXFloatList;
     isFloat_.insert(isFloat_.end(), token.count, floats);
     steps_ += token.count;
