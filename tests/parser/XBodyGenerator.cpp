@@ -81,7 +81,8 @@ XBody XBodyGenerator::seeded(size_t index) const
     const Entry& entry = table_[(random / 3) % table_.size()];
     const XBodyCase& c = xBodyCases()[entry.item];
     const unsigned step = mix(seed_ + 1, index);
-    unsigned a = c.a + step % 7 - 3;
+    const unsigned moved = c.a + step % 7;
+    unsigned a = moved > 3 ? moved - 3 : 0;
     if (std::string(c.kind) == "names")
         a = 1 + step % 4096;
     return fixed(entry.item, entry.form, a);

@@ -117,8 +117,10 @@ def kill(pid):
 
 def fault_of(last, exited):
     """What a run that stopped early was doing: a parser crash or hang after a
-    `load`, a preparer one after a `body`."""
+    `load`, a preparer one after a `body`, the generator's own after a `make`."""
     kind = "crash" if exited else "hang"
+    if last.startswith("make "):
+        return "generator-" + kind
     return kind if last.startswith("load ") else "preparer-" + kind
 
 
@@ -134,7 +136,7 @@ def run_range(args, seed, first, end, figures, deadline):
             lines = run.lines()
             for line in lines:
                 figures.read(line, seed)
-                if line.startswith(("body ", "load ")):
+                if line.startswith(("make ", "body ", "load ")):
                     last, current = line, int(line.split()[1])
                 if line.startswith("done "):
                     last = ""
@@ -159,17 +161,18 @@ def run_range(args, seed, first, end, figures, deadline):
         if time.time() > deadline and not exited:
             break
         what = fault_of(last, exited)
-        figures.faults.append((what, seed, current, last.split(" ", 2)[2]))
-        print("%s seed=%d body=%d %s%s" % (what, seed, current, last.split(" ", 2)[2], code), flush=True)
+        described = (last.split(" ", 2) + ["", ""])[2] or "-"
+        figures.faults.append((what, seed, current, described))
+        print("%s seed=%d body=%d %s%s" % (what, seed, current, described, code), flush=True)
         first = current + args.step
 
 
 def report(figures):
     print("parser-check: tried %d, prepared %d, loaded %d, refused by the parser %d, parser crashes %d, hangs %d, "
-          "preparer crashes %d, preparer hangs %d, disagreements %d" % (
+          "preparer crashes %d, preparer hangs %d, generator faults %d, disagreements %d" % (
               figures.tried, figures.prepared, figures.loaded, figures.refused, figures.count("crash"),
               figures.count("hang"), figures.count("preparer-crash"), figures.count("preparer-hang"),
-              figures.count("disagree")))
+              figures.count("generator-crash") + figures.count("generator-hang"), figures.count("disagree")))
     by_class = collections.Counter((fault[0], fault[3].split()[0]) for fault in figures.faults)
     for (what, kind), n in sorted(by_class.items()):
         print("parser-check:   %-15s %-10s %d" % (what, kind, n))

@@ -103,6 +103,7 @@ ID3DXMesh* load(const XFileBytes& bytes)
 
 void check(const XBodyGenerator& generator, size_t k, Counts& counts)
 {
+    say("make %u", unsigned(k));
     const XBody body = generator.generate(k);
     current = unsigned(k);
     ++counts.tried;
