@@ -30,6 +30,7 @@ class Figures:
     def __init__(self):
         self.tried = self.prepared = self.loaded = self.refused = self.disagreements = 0
         self.faults = []  # (what, seed, body, description)
+        self.errors = []  # what the program said when it could not check at all
         self.table = None
 
     def read(self, line, seed):
@@ -145,6 +146,8 @@ def run_range(args, seed, first, end, figures, deadline):
                 if line.startswith("fault "):
                     code = " " + line.split()[2]
                 summary = summary or line.startswith("summary ")
+                if line.startswith("error "):
+                    figures.errors.append(line)
             if lines:
                 quiet_since, limit = time.time(), args.hang_seconds
             if exited or summary:
@@ -153,6 +156,9 @@ def run_range(args, seed, first, end, figures, deadline):
                 break
             time.sleep(0.05)
         run.end()
+        if figures.errors:
+            print("parser-check: the program could not check: %s" % figures.errors[-1], flush=True)
+            return
         if summary or (exited and not last):
             if not summary:
                 print("parser-check: the program stopped after body %d without a fault named" % current)
@@ -196,11 +202,11 @@ def main():
     while True:
         count = args.count or 2 * (figures.table or 1000)
         run_range(args, seed, first, first + count, figures, deadline)
-        if not args.minutes or time.time() >= deadline:
+        if figures.errors or not args.minutes or time.time() >= deadline:
             break
         seed, first = seed + 1, figures.table or 0
     report(figures)
-    return 1 if figures.faults else 0
+    return 1 if figures.faults or figures.errors else 0
 
 
 if __name__ == "__main__":
