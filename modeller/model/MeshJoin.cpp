@@ -3,6 +3,7 @@
 #include "BufferLock.h"
 #include "ComRef.h"
 #include "MeshCheck.h"
+#include "xfile/XFileBytes.h"
 #include "gfl/Logger.h"
 
 #include <algorithm>
@@ -357,4 +358,19 @@ int joinMeshHierarchy(const void* data, DWORD size, IDirect3DDevice9* device, ID
     *materials = materialBuffer.detach();
     *materialCount = materialTotal;
     return 1;
+}
+
+bool joinsHierarchy(const XFileBytes& bytes)
+{
+    return bytes.getMeshCount() > 1 || bytes.hasNestedTransforms();
+}
+
+int loadPreparedMesh(const XFileBytes& bytes, IDirect3DDevice9* device, ID3DXMesh** mesh, ID3DXBuffer** adjacency,
+                     ID3DXBuffer** materials, DWORD* materialCount)
+{
+    const DWORD size = DWORD(bytes.size());
+    if (joinsHierarchy(bytes))
+        return joinMeshHierarchy(bytes.data(), size, device, mesh, adjacency, materials, materialCount);
+    return SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes.data(), size, D3DXMESH_SYSTEMMEM, device, adjacency, materials,
+                                               nullptr, materialCount, mesh));
 }

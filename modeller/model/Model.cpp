@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr DWORD kLoadOptions = D3DXMESH_SYSTEMMEM; // 0x110: 16-bit indices
 constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_STRIPREORDER;
 constexpr float kDefaultRadius = 10.0f;
 const char kXFileResourceType[] = "XFILE";
@@ -181,19 +180,15 @@ int Model::loadMeshFromBytes(const void* data, size_t size, const char* source, 
     if (!prepareMeshBytes(data, size, source, bytes))
         return 0;
     Logger& log = Logger::getInstance();
-    const bool join = bytes.getMeshCount() > 1 || bytes.hasNestedTransforms();
-    log.print(3, join ? "%sのメッシュを階層から結合します。%s" : "%sのメッシュを一括で読み込みます。%s", source,
-              meshPath_.c_str());
+    log.print(3,
+              joinsHierarchy(bytes) ? "%sのメッシュを階層から結合します。%s" : "%sのメッシュを一括で読み込みます。%s",
+              source, meshPath_.c_str());
     ComRef<ID3DXMesh> mesh;
     ComRef<ID3DXBuffer> adjacencyBuffer;
     ComRef<ID3DXBuffer> materialBuffer;
     DWORD materialCount = 0;
-    const DWORD length = DWORD(bytes.size());
     const int loaded =
-        join ? joinMeshHierarchy(bytes.data(), length, device_, mesh.out(), adjacencyBuffer.out(), materialBuffer.out(),
-                                 &materialCount)
-             : SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes.data(), length, kLoadOptions, device_, adjacencyBuffer.out(),
-                                                   materialBuffer.out(), nullptr, &materialCount, mesh.out()));
+        loadPreparedMesh(bytes, device_, mesh.out(), adjacencyBuffer.out(), materialBuffer.out(), &materialCount);
     if (!loaded || !mesh || !adjacencyBuffer || !materialBuffer || !validateMesh(mesh.get(), materialCount)) {
         log.print(1, "%sのメッシュが使えません。%s", source, meshPath_.c_str());
         return 0;

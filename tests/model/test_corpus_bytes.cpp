@@ -118,14 +118,8 @@ std::string loadedHash(const std::string& file)
     ComRef<ID3DXBuffer> adjacency;
     ComRef<ID3DXBuffer> materials;
     DWORD materialCount = 0;
-    const DWORD size = DWORD(bytes.size());
-    const bool loaded = bytes.getMeshCount() > 1 || bytes.hasNestedTransforms()
-                            ? joinMeshHierarchy(bytes.data(), size, TestDevice::get(), mesh.out(), adjacency.out(),
-                                                materials.out(), &materialCount)
-                                  == 1
-                            : SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes.data(), size, D3DXMESH_SYSTEMMEM,
-                                                                  TestDevice::get(), adjacency.out(), materials.out(),
-                                                                  nullptr, &materialCount, mesh.out()));
+    const bool loaded =
+        loadPreparedMesh(bytes, TestDevice::get(), mesh.out(), adjacency.out(), materials.out(), &materialCount) == 1;
     return loaded && mesh && materials ? hashOf(mesh.get(), materials.get(), materialCount) : "";
 }
 

@@ -89,15 +89,8 @@ ID3DXMesh* load(const XFileBytes& bytes)
     ComRef<ID3DXBuffer> adjacency;
     ComRef<ID3DXBuffer> materials;
     DWORD materialCount = 0;
-    const DWORD size = DWORD(bytes.size());
-    IDirect3DDevice9* device = TestDevice::get();
     const bool loaded =
-        bytes.getMeshCount() > 1 || bytes.hasNestedTransforms()
-            ? joinMeshHierarchy(bytes.data(), size, device, mesh.out(), adjacency.out(), materials.out(),
-                                &materialCount)
-                  == 1
-            : SUCCEEDED(D3DXLoadMeshFromXInMemory(bytes.data(), size, D3DXMESH_SYSTEMMEM, device, adjacency.out(),
-                                                  materials.out(), nullptr, &materialCount, mesh.out()));
+        loadPreparedMesh(bytes, TestDevice::get(), mesh.out(), adjacency.out(), materials.out(), &materialCount) == 1;
     return loaded ? mesh.detach() : nullptr;
 }
 

@@ -253,34 +253,35 @@ bool XBodyReader::takeText(Open& object, const XToken& token)
 // compared byte for byte. Names are sorted, so no choice of names slows it.
 bool XBodyReader::resolveReferences()
 {
-    const char* body = getBody();
     std::vector<uint32_t> named;
     for (uint32_t i = 0; i < objects_.size(); ++i) {
         if (!objects_[i].reference && objects_[i].nameSize)
             named.push_back(i);
     }
-    uint64_t& steps = steps_;
     auto less = [&](uint32_t a, uint32_t b) {
-        const XObject& x = objects_[a];
-        const XObject& y = objects_[b];
-        const std::string_view nx(body + x.nameAt, x.nameSize), ny(body + y.nameAt, y.nameSize);
-        steps += std::min(nx.size(), ny.size()) + 1;
-        return nx != ny ? nx < ny : a < b;
+        const std::string_view x = nameOf(a), y = nameOf(b);
+        steps_ += std::min(x.size(), y.size()) + 1;
+        return x != y ? x < y : a < b;
     };
     std::sort(named.begin(), named.end(), less);
     for (XObject& object : objects_) {
         if (!object.reference)
             continue;
-        const std::string_view name(body + object.nameAt, object.nameSize);
+        const std::string_view name(getBody() + object.nameAt, object.nameSize);
         const auto found = std::lower_bound(named.begin(), named.end(), name, [&](uint32_t a, std::string_view key) {
-            steps += std::min<size_t>(objects_[a].nameSize, key.size()) + 1;
-            return std::string_view(body + objects_[a].nameAt, objects_[a].nameSize) < key;
+            steps_ += std::min<size_t>(objects_[a].nameSize, key.size()) + 1;
+            return nameOf(a) < key;
         });
-        if (found == named.end() || std::string_view(body + objects_[*found].nameAt, objects_[*found].nameSize) != name)
+        if (found == named.end() || nameOf(*found) != name)
             return fail("参照する名前のオブジェクトがない");
         object.target = *found;
     }
     return true;
+}
+
+std::string_view XBodyReader::nameOf(uint32_t object) const
+{
+    return std::string_view(getBody() + objects_[object].nameAt, objects_[object].nameSize);
 }
 
 // Each kept object's children, in body order, in one array.

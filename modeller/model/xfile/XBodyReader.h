@@ -5,6 +5,7 @@
 #include "XTokenizer.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 constexpr uint32_t kXNone = ~0u;
@@ -76,6 +77,7 @@ private:
     bool takeText(Open& object, const XToken& token);
     uint32_t keep(XKind kind, bool reference, const XToken& name);
     bool resolveReferences();
+    std::string_view nameOf(uint32_t object) const;
     void linkChildren();
     bool fail(const char* what);
 

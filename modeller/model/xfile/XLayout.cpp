@@ -81,19 +81,20 @@ private:
     const char* why_ = nullptr;
 };
 
+// Vectors and faces: a mesh's layout, and its normals' too.
 bool readMesh(Cursor& in, XLayoutInfo& info)
 {
     return in.count(info.vertices, 3) && in.floats(uint64_t(info.vertices) * 3) && in.count(info.faces, 1)
            && in.faces(info.faces, info.triangles, info.largestIndex);
 }
 
-bool readNormals(Cursor& in, XLayoutInfo& info)
+bool readTextureCoords(Cursor& in)
 {
-    return in.count(info.normals, 3) && in.floats(uint64_t(info.normals) * 3) && in.count(info.faces, 1)
-           && in.faces(info.faces, info.triangles, info.largestIndex);
+    uint32_t coords = 0;
+    return in.count(coords, 2) && in.floats(uint64_t(coords) * 2);
 }
 
-bool readColors(Cursor& in, XLayoutInfo& info)
+bool readColors(Cursor& in)
 {
     uint32_t colors = 0, index = 0;
     if (!in.count(colors, 5))
@@ -101,9 +102,7 @@ bool readColors(Cursor& in, XLayoutInfo& info)
     for (uint32_t c = 0; c < colors; ++c) {
         if (!in.integer(index) || !in.floats(4))
             return false;
-        info.largestIndex = std::max(info.largestIndex, index);
     }
-    info.vertices = colors;
     return true;
 }
 
@@ -115,7 +114,6 @@ bool readMaterialList(Cursor& in, XLayoutInfo& info)
     for (uint32_t f = 0; f < info.faces; ++f) {
         if (!in.integer(index))
             return false;
-        info.largestIndex = std::max(info.largestIndex, index);
     }
     return true;
 }
@@ -131,16 +129,12 @@ bool readMatrix(Cursor& in, XLayoutInfo& info)
 
 bool readKind(XKind kind, Cursor& in, XLayoutInfo& info)
 {
-    uint32_t coords = 0;
+    XLayoutInfo normals;
     switch (kind) {
     case XKind::kMesh: return readMesh(in, info);
-    case XKind::kNormals: return readNormals(in, info);
-    case XKind::kTextureCoords:
-        if (!in.count(coords, 2) || !in.floats(uint64_t(coords) * 2))
-            return false;
-        info.vertices = coords;
-        return true;
-    case XKind::kVertexColors: return readColors(in, info);
+    case XKind::kNormals: return readMesh(in, normals);
+    case XKind::kTextureCoords: return readTextureCoords(in);
+    case XKind::kVertexColors: return readColors(in);
     case XKind::kMaterialList: return readMaterialList(in, info);
     case XKind::kMaterial: return in.floats(kMaterialValues);
     case XKind::kMatrix: return readMatrix(in, info);

@@ -12,8 +12,7 @@ struct XLayoutInfo {
     uint32_t faces = 0;        // a mesh's faces; a material list's face indices
     uint64_t triangles = 0;    // a mesh's faces as triangles
     uint32_t materials = 0;    // a material list's material count
-    uint32_t largestIndex = 0; // a mesh's, normals' or colours' largest vertex or normal index
-    uint32_t normals = 0;      // normals: the normals, then faceNormals' count in faces
+    uint32_t largestIndex = 0; // a mesh's largest vertex index
     bool transforming = false; // a matrix other than the identity, byte for byte
 };
 

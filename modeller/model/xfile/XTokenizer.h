@@ -60,7 +60,6 @@ public:
 
     const char* getBody() const { return body_; }
     bool isBinary() const { return binary_; }
-    unsigned getFloatBytes() const { return floatBytes_; }
     // Value i of a list token (or of a text number) as an integer or a float.
     uint32_t integerAt(const XToken& token, uint32_t i) const;
     float floatAt(const XToken& token, uint32_t i) const;
