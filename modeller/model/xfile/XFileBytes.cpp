@@ -1,6 +1,7 @@
 #include "XFileBytes.h"
 
 #include "CompressedBodyCheck.h"
+#include "LoadCost.h"
 #include "LoaderTemplates.h"
 #include "XBodyReader.h"
 #include "XBodyWriter.h"
@@ -35,6 +36,7 @@ XFileBytes::Result XFileBytes::prepare(const void* data, size_t size)
     steps_ = 0;
     nestedTransforms_ = false;
     repairedLists_ = 0;
+    cost_ = LoadCostFigures();
     try {
         return prepareBody(static_cast<const char*>(data), size);
     } catch (const std::bad_alloc&) {
@@ -87,6 +89,12 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
     steps_ += writer.getSteps();
     if (!written)
         return fail(kUnreadable, writer.getFailure());
+    const size_t objectsAt = kHeaderSize + templates.size();
+    LoadCost cost;
+    const bool bounded = cost.measure(bytes_.data() + objectsAt, bytes_.size() - objectsAt);
+    cost_ = cost.getFigures();
+    if (!bounded)
+        return fail(kUnreadable, cost.getFailure());
     meshCount_ = writer.getMeshCount();
     faceCount_ = writer.getFaceCount();
     nestedTransforms_ = writer.hasNestedTransforms();
