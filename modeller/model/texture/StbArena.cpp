@@ -36,7 +36,9 @@ void* StbArena::allocate(size_t size)
 {
     if (size > cap_ - held_ || size > cap_)
         return nullptr;
-    Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    // Zeroed: the decoder reads tables a damaged file never filled, which
+    // would otherwise hold what earlier images left in the heap.
+    Block* block = static_cast<Block*>(std::calloc(1, sizeof(Block) + size));
     if (!block)
         return nullptr;
     block->previous = nullptr;

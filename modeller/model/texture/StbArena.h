@@ -3,8 +3,9 @@
 #include <cstddef>
 
 // The allocator of one decoding: every block is linked, so blocks the decoder
-// left behind when it was stopped are freed at the end, and the bytes held at
-// once are capped; past the cap an allocation fails as out of memory would.
+// left behind when it was stopped are freed at the end, every block starts
+// zeroed, and the bytes held at once are capped; past the cap an allocation
+// fails as out of memory would.
 class StbArena {
 public:
     explicit StbArena(size_t cap);
