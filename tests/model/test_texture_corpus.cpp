@@ -1,4 +1,5 @@
 #include "CorpusFiles.h"
+#include "ImageWriter.h"
 #include "TestDevice.h"
 #include "modeller/model/ComRef.h"
 #include "modeller/model/texture/TextureReader.h"
@@ -64,9 +65,14 @@ Level0 readBack(IDirect3DTexture9* texture)
     read.levels = texture->GetLevelCount();
     D3DLOCKED_RECT locked = {};
     REQUIRE(SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)));
-    const size_t rowBytes = size_t(read.desc.Width) * 4;
+    // A row of blocks for block formats.
+    const bool blocks =
+        read.desc.Format == D3DFMT_DXT1 || read.desc.Format == D3DFMT_DXT3 || read.desc.Format == D3DFMT_DXT5;
+    const UINT rows = blocks ? (read.desc.Height + 3) / 4 : read.desc.Height;
+    const size_t rowBytes = blocks ? TextureBudget::levelBytes(read.desc.Width, 4, read.desc.Format)
+                                   : TextureBudget::levelBytes(read.desc.Width, 1, read.desc.Format);
     const unsigned char* row = static_cast<const unsigned char*>(locked.pBits);
-    for (UINT y = 0; y < read.desc.Height; ++y, row += locked.Pitch)
+    for (UINT y = 0; y < rows; ++y, row += locked.Pitch)
         read.pixels.insert(read.pixels.end(), row, row + rowBytes);
     texture->UnlockRect(0);
     return read;
@@ -83,6 +89,33 @@ size_t valuesApart(const Level0& a, const Level0& b, int tolerance)
             apart += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > tolerance;
     return apart;
 }
+
+enum class Pixels { kSame, kJpeg, kNotCompared };
+
+// Compares the texture the creator makes of an image's own bytes with the one
+// it makes of the reader's rebuilding; a JPEG's pixels within the tolerance.
+void compareRoads(IDirect3DDevice9* device, const std::string& bytes, Pixels pixels)
+{
+    ComRef<IDirect3DTexture9> original, rebuilt;
+    REQUIRE(SUCCEEDED(D3DXCreateTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()), original.out())));
+    TextureImage image;
+    std::string reason;
+    REQUIRE_MESSAGE(TextureReader::read(bytes.data(), bytes.size(), TextureBudget(), image, reason), reason);
+    REQUIRE(SUCCEEDED(
+        D3DXCreateTextureFromFileInMemory(device, image.file.data(), UINT(image.file.size()), rebuilt.out())));
+    const Level0 before = readBack(original.get()), after = readBack(rebuilt.get());
+    CHECK(after.desc.Format == before.desc.Format);
+    CHECK(after.desc.Width == before.desc.Width);
+    CHECK(after.desc.Height == before.desc.Height);
+    CHECK(after.levels == before.levels);
+    CHECK(image.format == before.desc.Format);
+    CHECK(image.levels == before.levels);
+    REQUIRE(after.pixels.size() == before.pixels.size());
+    if (pixels == Pixels::kJpeg)
+        CHECK(valuesApart(before, after, kJpegTolerance) <= before.pixels.size() * kJpegOutliersPerMille / 1000);
+    else if (pixels == Pixels::kSame)
+        CHECK(valuesApart(before, after, 0) == 0);
+}
 }
 
 TEST_CASE("every corpus texture gives the pixels, size, levels and format through the reader as from its own bytes")
@@ -96,25 +129,37 @@ TEST_CASE("every corpus texture gives the pixels, size, levels and format throug
     REQUIRE(images.size() >= 21);
     for (const std::string& path : images) {
         CAPTURE(path);
-        const std::string bytes = readBytes(path);
-        ComRef<IDirect3DTexture9> original, rebuilt;
-        REQUIRE(SUCCEEDED(D3DXCreateTextureFromFileInMemory(device, bytes.data(), UINT(bytes.size()), original.out())));
-        TextureImage image;
-        std::string reason;
-        REQUIRE_MESSAGE(TextureReader::read(bytes.data(), bytes.size(), TextureBudget(), image, reason), reason);
-        REQUIRE(SUCCEEDED(
-            D3DXCreateTextureFromFileInMemory(device, image.file.data(), UINT(image.file.size()), rebuilt.out())));
-        const Level0 before = readBack(original.get()), after = readBack(rebuilt.get());
-        CHECK(after.desc.Format == before.desc.Format);
-        CHECK(after.desc.Width == before.desc.Width);
-        CHECK(after.desc.Height == before.desc.Height);
-        CHECK(after.levels == before.levels);
-        CHECK(image.format == before.desc.Format);
-        CHECK(image.levels == before.levels);
-        REQUIRE(after.pixels.size() == before.pixels.size());
-        if (lowerExtension(path) == "jpg")
-            CHECK(valuesApart(before, after, kJpegTolerance) <= before.pixels.size() * kJpegOutliersPerMille / 1000);
-        else
-            CHECK(valuesApart(before, after, 0) == 0);
+        compareRoads(device, readBytes(path), lowerExtension(path) == "jpg" ? Pixels::kJpeg : Pixels::kSame);
     }
+}
+
+TEST_CASE("every valid image of every variant the reader keeps looks the same through it")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    // The creator reads these palettes wrongly on its own (1- and 4-bit BMPs
+    // and colour-mapped TGAs come out in other colours than the file states,
+    // as stb_image and ImageMagick read them); through the reader they come
+    // out as stated, so only their size, levels and format are compared.
+    const std::string misread[] = {"bmp1", "bmp4", "tga-mapped"};
+    unsigned compared = 0;
+    for (const NamedImage& image : writtenImages()) {
+        CAPTURE(image.kind);
+        TextureImage rebuilt;
+        std::string reason;
+        ComRef<IDirect3DTexture9> original;
+        // The RLE BMPs, the cube map and the volume are left out; the TGAs whose
+        // runs end short of or past their image are refused by the creator itself.
+        if (!TextureReader::read(image.bytes.data(), image.bytes.size(), TextureBudget(), rebuilt, reason)
+            || FAILED(D3DXCreateTextureFromFileInMemory(device, image.bytes.data(), UINT(image.bytes.size()),
+                                                        original.out())))
+            continue;
+        ++compared;
+        const bool wrong = std::find(std::begin(misread), std::end(misread), image.kind) != std::end(misread);
+        compareRoads(device, image.bytes,
+                     wrong                                   ? Pixels::kNotCompared
+                     : image.kind.compare(0, 4, "jpeg") == 0 ? Pixels::kJpeg
+                                                             : Pixels::kSame);
+    }
+    CHECK(compared == writtenImages().size() - 6);
 }

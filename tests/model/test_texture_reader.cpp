@@ -5,6 +5,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,13 @@ TEST_CASE("the decoder's arena caps what is held at once and starts every block 
     REQUIRE(second != nullptr);
     CHECK(arena.held() == 100u);
     CHECK(arena.reallocate(second, 50) == nullptr);
+    // A block freed full of bytes and taken again reads zero, not what it held.
+    std::fill_n(static_cast<unsigned char*>(first), 60, 0xAB);
     arena.release(first);
+    void* again = arena.allocate(60);
+    REQUIRE(again != nullptr);
+    CHECK(std::count(static_cast<unsigned char*>(again), static_cast<unsigned char*>(again) + 60, 0) == 60);
+    arena.release(again);
     void* grown = arena.reallocate(second, 50);
     CHECK(grown != nullptr);
     CHECK(arena.held() == 50u);

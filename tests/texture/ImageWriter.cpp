@@ -50,8 +50,10 @@ std::string bmp(int bits, int compression, int height, int colours, const std::s
     putLittle(info, 2835, 4);
     putLittle(info, colours, 4);
     putLittle(info, 0, 4);
+    // Masks follow a 40-byte header and lie inside a larger one.
     info += masks;
-    info.resize(size_t(headerSize), '\0');
+    if (info.size() < size_t(headerSize))
+        info.resize(size_t(headerSize), '\0');
     std::string palette;
     for (int i = 0; i < colours; ++i)
         putLittle(palette, 0x00102030u * unsigned(i + 1), 4);
@@ -85,6 +87,7 @@ void bmps(std::vector<NamedImage>& out)
     for (unsigned mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u})
         putLittle(masks8888, mask, 4);
     out.push_back({"bmp16-bitfields", bmp(16, 3, kSide, 0, masks565, rows(16))});
+    out.push_back({"bmp16", bmp(16, 0, kSide, 0, "", rows(16))});
     out.push_back({"bmp32-alpha", bmp(32, 3, kSide, 0, masks8888, rows(32), 108)});
     // Runs, an end of line, a delta, an absolute run and runs past the image.
     const std::string rle8("\x06\x01\x00\x00\x03\x02\x00\x02\x01\x01\x00\x03\x04\x05\x06\x00\xFF\x07\x00\x01", 20);
@@ -142,7 +145,8 @@ void stbWritten(std::vector<NamedImage>& out)
         stbi_write_png_to_func(appendTo, &png, kSide * 3, kSide * 2, comp, pixels.data(), 0);
         out.push_back({"png" + std::to_string(comp), png});
         if (comp == 1 || comp == 3) {
-            stbi_write_jpg_to_func(appendTo, &jpeg, kSide * 3, kSide * 2, comp, pixels.data(), 90);
+            // Quality 100 keeps full colour; the corpus holds subsampled ones.
+            stbi_write_jpg_to_func(appendTo, &jpeg, kSide * 3, kSide * 2, comp, pixels.data(), 100);
             out.push_back({"jpeg" + std::to_string(comp), jpeg});
         }
     }
@@ -196,4 +200,37 @@ std::vector<NamedImage> writtenImages()
     stbWritten(images);
     ddses(images);
     return images;
+}
+
+namespace {
+// A gradient of width x height encoded by one of stb_image_write's writers.
+template <typename Write>
+std::string encoded(int width, int height, Write write)
+{
+    std::string out;
+    const std::vector<unsigned char> pixels = rgba(width, height);
+    write(&out, pixels.data());
+    return out;
+}
+}
+
+std::string pngImage(int width, int height)
+{
+    return encoded(width, height, [&](std::string* out, const unsigned char* pixels) {
+        stbi_write_png_to_func(appendTo, out, width, height, 4, pixels, 0);
+    });
+}
+
+std::string jpegImage(int width, int height)
+{
+    return encoded(width, height, [&](std::string* out, const unsigned char* pixels) {
+        stbi_write_jpg_to_func(appendTo, out, width, height, 4, pixels, 90);
+    });
+}
+
+std::string bmpImage(int width, int height)
+{
+    return encoded(width, height, [&](std::string* out, const unsigned char* pixels) {
+        stbi_write_bmp_to_func(appendTo, out, width, height, 4, pixels);
+    });
 }

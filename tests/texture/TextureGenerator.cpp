@@ -135,7 +135,7 @@ void TextureGenerator::mutate(std::string& bytes, unsigned long long& state, std
         default: bytes.insert(at, bytes.substr(at, size_t(next(state) % 64))); break;
         }
     }
-    what += " mutated x" + std::to_string(changes);
+    what += (what.empty() ? "mutated x" : " mutated x") + std::to_string(changes);
 }
 
 HostileImage TextureGenerator::generate(size_t k) const
@@ -147,7 +147,7 @@ HostileImage TextureGenerator::generate(size_t k) const
     // The fixed table walks every field through every edge as k grows.
     const unsigned long long round = k / getTableSize();
     switch (k % kClasses) {
-    case 0: image.what = k < getTableSize() ? "valid" : "valid, mutated"; break;
+    case 0: break;
     case 1:
         if (!known.empty())
             setField(image.bytes, known[(round + seed_) % known.size()], round / known.size() + seed_, image.what);
@@ -169,9 +169,10 @@ HostileImage TextureGenerator::generate(size_t k) const
         mutate(image.bytes, state, image.what);
         break;
     }
+    // Past the fixed table, a valid image is mutated too.
     if (k % kClasses == 0 && k >= getTableSize())
         mutate(image.bytes, state, image.what);
     if (image.what.empty())
-        image.what = "as is";
+        image.what = "valid";
     return image;
 }

@@ -98,13 +98,13 @@ void check(const TextureGenerator& generator, size_t k, Counts& counts)
     const HostileImage image = generator.generate(k);
     current = unsigned(k);
     ++counts.tried;
-    say("body %u %s%s", unsigned(k), image.kind.c_str(), image.what.c_str());
+    say("body %u %s %s", unsigned(k), image.kind.c_str(), image.what.c_str());
     TextureImage rebuilt;
     std::string reason;
     if (!TextureReader::read(image.bytes.data(), image.bytes.size(), TextureBudget(), rebuilt, reason))
-        return;
+        return say("out %u %s", unsigned(k), reason.c_str());
     ++counts.rebuilt;
-    say("load %u %s%s", unsigned(k), image.kind.c_str(), image.what.c_str());
+    say("load %u %s %s", unsigned(k), image.kind.c_str(), image.what.c_str());
     ComRef<IDirect3DTexture9> texture;
     if (FAILED(D3DXCreateTextureFromFileInMemory(TestDevice::get(), rebuilt.file.data(), UINT(rebuilt.file.size()),
                                                  texture.out()))) {
@@ -122,7 +122,7 @@ int save(unsigned seed, size_t k, const std::string& path)
     const bool written = out && std::fwrite(image.bytes.data(), 1, image.bytes.size(), out) == image.bytes.size();
     if (out)
         std::fclose(out);
-    std::printf("%s %s%s\n", written ? "saved" : "not saved", image.kind.c_str(), image.what.c_str());
+    std::printf("%s %s %s\n", written ? "saved" : "not saved", image.kind.c_str(), image.what.c_str());
     return written ? 0 : 1;
 }
 }

@@ -47,19 +47,44 @@ ImageKind imageKindOf(const unsigned char* bytes, size_t size)
     return isTga(bytes, size) ? ImageKind::Tga : ImageKind::Unknown;
 }
 
-bool declaresAlpha(ImageKind kind, const unsigned char* bytes, size_t size)
+namespace {
+// A BMP's format by its header: BITMAPINFOHEADER at 14, bit fields after it
+// (or inside a larger header).
+D3DFORMAT bmpFormat(const unsigned char* bytes, size_t size)
 {
-    if (kind == ImageKind::Tga)
-        return size >= kTgaHeader && (bytes[17] & 0x0F) != 0;
-    if (kind != ImageKind::Bmp)
-        return true;
-    // BITMAPINFOHEADER at 14: a palette of 8 bits or fewer is read with alpha;
-    // an alpha mask needs a V3 header or larger and bit fields.
-    const size_t kInfo = 14;
-    if (size < kInfo + 16)
-        return false;
-    const unsigned long headerSize = read32(bytes + kInfo);
-    if (headerSize >= 40 && read16(bytes + kInfo + 14) <= 8)
-        return true;
-    return size >= kInfo + 56 && headerSize >= 56 && read32(bytes + kInfo + 16) == 3 && read32(bytes + kInfo + 52) != 0;
+    const size_t kInfo = 14, kMasks = kInfo + 40;
+    if (size < kInfo + 40 || read32(bytes + kInfo) < 40)
+        return D3DFMT_X8R8G8B8;
+    const unsigned bits = read16(bytes + kInfo + 14);
+    const bool fields = read32(bytes + kInfo + 16) == 3 && size >= kMasks + 16;
+    if (bits <= 8 || bits == 32)
+        return D3DFMT_A8R8G8B8;
+    if (bits != 16)
+        return fields && read32(bytes + kInfo) >= 56 && read32(bytes + kMasks + 12) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (!fields)
+        return D3DFMT_X1R5G5B5;
+    const unsigned long red = read32(bytes + kMasks), green = read32(bytes + kMasks + 4);
+    const unsigned long blue = read32(bytes + kMasks + 8);
+    if (red == 0xF800 && green == 0x7E0 && blue == 0x1F)
+        return D3DFMT_R5G6B5;
+    return red == 0x7C00 && green == 0x3E0 && blue == 0x1F ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
+}
+}
+
+D3DFORMAT createdFormat(ImageKind kind, const unsigned char* bytes, size_t size, int channels)
+{
+    if (kind == ImageKind::Bmp)
+        return bmpFormat(bytes, size);
+    if (kind == ImageKind::Tga && size >= kTgaHeader) {
+        const unsigned type = bytes[2] & ~8u;
+        if (type == 3 && bytes[16] == 8)
+            return D3DFMT_L8;
+        if (type == 1)
+            return D3DFMT_A8R8G8B8;
+    }
+    if (kind == ImageKind::Png && channels == 1)
+        return D3DFMT_L8;
+    const bool alpha = channels == 2 || channels == 4;
+    const bool tgaAlpha = kind != ImageKind::Tga || (size >= kTgaHeader && (bytes[17] & 0x0F) != 0);
+    return alpha && tgaAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
 }

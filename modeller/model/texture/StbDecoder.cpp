@@ -53,6 +53,8 @@ void arenaRelease(void* block)
 #pragma GCC diagnostic pop
 
 namespace {
+size_t peak = 0;
+
 bool fail(std::string& reason, const char* what)
 {
     reason = what;
@@ -74,21 +76,35 @@ unsigned countScans(const unsigned char* bytes, size_t size)
     return scans;
 }
 
-// RGBA as decoded to B, G, R, A as the texture stores it; X formats get opaque alpha.
-void appendPixels(const unsigned char* rgba, size_t pixels, bool alpha, std::string& out)
+// RGBA as decoded to the texture's layout: B, G, R, A (X formats get opaque
+// alpha), 16-bit words of the top bits of each channel, or grey alone.
+void appendPixels(const unsigned char* rgba, size_t pixels, D3DFORMAT format, std::string& out)
 {
+    const bool wide = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
     const size_t start = out.size();
-    out.resize(start + pixels * 4);
+    out.resize(start + pixels * (wide ? 4 : format == D3DFMT_L8 ? 1 : 2));
     char* to = &out[start];
-    for (size_t i = 0; i < pixels; ++i, rgba += 4, to += 4) {
-        to[0] = char(rgba[2]);
-        to[1] = char(rgba[1]);
-        to[2] = char(rgba[0]);
-        to[3] = char(alpha ? rgba[3] : 0xFF);
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        if (format == D3DFMT_L8) {
+            *to++ = char(rgba[0]);
+            continue;
+        }
+        if (wide) {
+            *to++ = char(rgba[2]);
+            *to++ = char(rgba[1]);
+            *to++ = char(rgba[0]);
+            *to++ = char(format == D3DFMT_A8R8G8B8 ? rgba[3] : 0xFF);
+            continue;
+        }
+        const unsigned word = format == D3DFMT_R5G6B5
+                                  ? (rgba[0] >> 3) << 11 | (rgba[1] >> 2) << 5 | rgba[2] >> 3
+                                  : 0x8000 | (rgba[0] >> 3) << 10 | (rgba[1] >> 3) << 5 | rgba[2] >> 3;
+        *to++ = char(word & 0xFF);
+        *to++ = char(word >> 8);
     }
 }
 
-bool decodePixels(const unsigned char* bytes, int size, int width, int height, bool alpha, TextureImage& image,
+bool decodePixels(const unsigned char* bytes, int size, int width, int height, D3DFORMAT format, TextureImage& image,
                   std::string& reason)
 {
     int decodedWidth = 0, decodedHeight = 0, channels = 0;
@@ -97,9 +113,8 @@ bool decodePixels(const unsigned char* bytes, int size, int width, int height, b
         return failDecoding(reason);
     if (decodedWidth != width || decodedHeight != height)
         return fail(reason, "画像の大きさがヘッダーと違う");
-    const D3DFORMAT format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     image.file = DdsLayout::header(unsigned(width), unsigned(height), 1, format);
-    appendPixels(rgba, size_t(width) * size_t(height), alpha, image.file);
+    appendPixels(rgba, size_t(width) * size_t(height), format, image.file);
     image.format = format;
     return true;
 }
@@ -120,17 +135,22 @@ bool StbDecoder::decode(ImageKind kind, const unsigned char* bytes, size_t size,
     } catch (...) {
         return fail(reason, "画像のヘッダーが壊れている");
     }
+    // A top-down BMP states its height below zero.
+    if (width <= 0 || height == 0 || height == INT_MIN)
+        return fail(reason, "幅か高さが0");
+    height = height < 0 ? -height : height;
     // The creator makes every level of an image that is not a DDS, at sides of a power of two.
     const unsigned createdWidth = TextureBudget::powerOfTwoAtLeast(unsigned(width));
     const unsigned createdHeight = TextureBudget::powerOfTwoAtLeast(unsigned(height));
-    const bool alpha = (kind == ImageKind::Bmp || channels == 2 || channels == 4) && declaresAlpha(kind, bytes, size);
-    const D3DFORMAT format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    const D3DFORMAT format = createdFormat(kind, bytes, size, channels);
     const unsigned levels = TextureBudget::fullChain(createdWidth, createdHeight);
     if (!budget.admits(createdWidth, createdHeight, levels, format, reason))
         return false;
     try {
         StbArena arena(size_t(width) * size_t(height) * kArenaBytesPerPixel + kArenaSlack);
-        if (!decodePixels(bytes, int(size), width, height, alpha, image, reason))
+        const bool decoded = decodePixels(bytes, int(size), width, height, format, image, reason);
+        peak = arena.peak();
+        if (!decoded)
             return false;
     } catch (const StbStopped&) {
         return fail(reason, "画像が壊れている（検査に失敗）");
@@ -142,4 +162,9 @@ bool StbDecoder::decode(ImageKind kind, const unsigned char* bytes, size_t size,
     image.levels = levels;
     image.memory = TextureBudget::chainBytes(createdWidth, createdHeight, levels, format);
     return true;
+}
+
+size_t StbDecoder::lastPeak()
+{
+    return peak;
 }

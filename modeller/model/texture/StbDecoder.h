@@ -6,7 +6,8 @@
 
 #include <string>
 
-// Decodes a JPEG, PNG, BMP or TGA image with stb_image into 32-bit pixels
+// Decodes a JPEG, PNG, BMP or TGA image with stb_image into pixels of the
+// format the texture creator would make of it (32-bit; a BMP's 16-bit, a grey TGA's or PNG's 8-bit)
 // under the editor's own DDS header. The dimensions are checked against the
 // budget before any pixel is decoded; the decoder's memory is capped by the
 // image's pixels and freed whatever way it stops. Never throws.
@@ -20,4 +21,6 @@ public:
 
     static bool decode(ImageKind kind, const unsigned char* bytes, size_t size, const TextureBudget& budget,
                        TextureImage& image, std::string& reason);
+    // The most the last decoding held at once, in bytes (for the benchmark).
+    static size_t lastPeak();
 };
