@@ -116,16 +116,18 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
         const char* what;
         std::string bytes;
         D3DFORMAT format;
-        unsigned width, height, levels;
+        unsigned width, height, levels; // of the texture made
+        unsigned fileWidth, fileHeight, fileLevels;
         size_t fileBytes;
     };
     const Kept kept[] = {
-        // A 24-bit BMP has no alpha; an 8-bit one's palette is read with alpha.
-        {"a 24-bit BMP of 3 x 2", bmp(3, 2, 24), D3DFMT_X8R8G8B8, 4, 2, 3, 128 + 3 * 2 * 4},
-        {"an 8-bit BMP", bmp(4, 4, 8), D3DFMT_A8R8G8B8, 4, 4, 3, 128 + 4 * 4 * 4},
-        // A DDS keeps its levels; the creator makes the ones it lacks.
-        {"a DXT1 DDS of two levels", dds(8, 8, 2, D3DFMT_DXT1, 4 * 8 + 8 + 5), D3DFMT_DXT1, 8, 8, 4, 128 + 40},
-        {"an R5G6B5 DDS", dds(4, 4, 1, D3DFMT_R5G6B5, 32), D3DFMT_R5G6B5, 4, 4, 3, 128 + 32},
+        // A 24-bit BMP has no alpha, made at sides of a power of two; an 8-bit
+        // one's palette is read with alpha.
+        {"a 24-bit BMP of 3 x 2", bmp(3, 2, 24), D3DFMT_X8R8G8B8, 4, 2, 3, 3, 2, 1, 128 + 3 * 2 * 4},
+        {"an 8-bit BMP", bmp(4, 4, 8), D3DFMT_A8R8G8B8, 4, 4, 3, 4, 4, 1, 128 + 4 * 4 * 4},
+        // A DDS keeps its levels, and nothing past them; the creator makes the ones it lacks.
+        {"a DXT1 DDS of two levels", dds(8, 8, 2, D3DFMT_DXT1, 4 * 8 + 8 + 5), D3DFMT_DXT1, 8, 8, 4, 8, 8, 2, 128 + 40},
+        {"an R5G6B5 DDS", dds(4, 4, 1, D3DFMT_R5G6B5, 32), D3DFMT_R5G6B5, 4, 4, 3, 4, 4, 1, 128 + 32},
     };
     for (const Kept& one : kept) {
         CAPTURE(std::string(one.what));
@@ -138,7 +140,9 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
         CHECK(image.height == one.height);
         CHECK(image.levels == one.levels);
         CHECK(image.file.size() == one.fileBytes);
-        CHECK(image.file.compare(0, 4, "DDS ") == 0);
+        CHECK(image.file.compare(0, DdsLayout::kHeaderBytes,
+                                 DdsLayout::header(one.fileWidth, one.fileHeight, one.fileLevels, one.format))
+              == 0);
         CHECK(image.memory == TextureBudget::chainBytes(one.width, one.height, one.levels, one.format));
     }
 }
