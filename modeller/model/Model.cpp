@@ -71,7 +71,7 @@ int Model::open(const std::string& path, float fov)
         resolvePlugInPath(meshPath);
         savePath = path;
     }
-    if (!load(meshPath, savePath)) {
+    if (!loadGuarded(meshPath, savePath)) {
         release();
         localWorld_.init(D3DXVECTOR3(0.0f, 0.0f, 0.0f), kDefaultRadius, fov);
         return 0;
@@ -84,6 +84,17 @@ int Model::open(const std::string& path, float fov)
         parts_[i].setCurrent(i == 0 ? 1 : 0);
     fillPartsList();
     return 1;
+}
+
+// A load that runs out of memory fails as any other failed load does.
+int Model::loadGuarded(const std::string& meshPath, std::string savePath)
+{
+    try {
+        return load(meshPath, std::move(savePath));
+    } catch (const std::bad_alloc&) {
+        Logger::getInstance().print(1, "メモリが足りません。%s", meshPath.c_str());
+        return 0;
+    }
 }
 
 int Model::load(const std::string& meshPath, std::string savePath)
@@ -428,12 +439,14 @@ void Model::fillPartsList()
 {
     if (!partsList_)
         return;
+    partsList_->beginFill();
     partsList_->clear();
     for (unsigned k = 0; k < partsCount_; ++k) {
         partsList_->addParts(int(k), parts_[k].getName());
         partsList_->setPartsCheck(int(k), parts_[k].isVisible(), 0);
     }
     partsList_->selectItem(0);
+    partsList_->endFill();
 }
 
 int Model::release()

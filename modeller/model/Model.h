@@ -78,6 +78,7 @@ public:
     DrawOptions& getDrawOptions() { return drawOptions_; }
 
 private:
+    int loadGuarded(const std::string& meshPath, std::string savePath);
     int prepareMeshBytes(const void* data, size_t size, const char* source, XFileBytes& bytes);
     int loadMeshFromBytes(const void* data, size_t size, const char* source, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials);

@@ -1,6 +1,11 @@
 #include "XBodyCases.h"
 
+#include "model/CostShapes.h"
+#include "modeller/model/xfile/LoadCost.h"
+
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -392,6 +397,85 @@ void joinedThree(XTokenWriter& out, unsigned triangles, unsigned)
         xfile::detail::writeNode(out, node);
 }
 
+// --- the load's cost, each class at its bound and past it
+
+void writeNodes(XTokenWriter& out, const std::vector<xfile::Node>& nodes)
+{
+    for (const xfile::Node& node : nodes)
+        xfile::detail::writeNode(out, node);
+}
+
+void costCrowded(XTokenWriter& out, unsigned n, unsigned)
+{
+    xfile::detail::writeMesh(out, costshape::crowded(n));
+}
+
+void costJoined(XTokenWriter& out, unsigned n, unsigned)
+{
+    writeNodes(out, costshape::crowdedJoined(n));
+}
+
+void costFan(XTokenWriter& out, unsigned n, unsigned)
+{
+    xfile::detail::writeMesh(out, costshape::fan(n));
+}
+
+void costEqualKeys(XTokenWriter& out, unsigned cells, unsigned)
+{
+    xfile::detail::writeMesh(out, costshape::grid(cells, true));
+}
+
+void costFaces(XTokenWriter& out, unsigned faces, unsigned)
+{
+    xfile::detail::writeMesh(out, costshape::spread(faces));
+}
+
+void costMaterials(XTokenWriter& out, unsigned count, unsigned)
+{
+    writeNodes(out, costshape::materials(count));
+}
+
+// A grid with one value that is not finite: a position, a normal, a texture
+// coordinate, a material's power, or its frame's matrix.
+void notFinite(XTokenWriter& out, unsigned where, unsigned)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    xfile::Mesh mesh = costshape::grid(4);
+    mesh.normals.assign(mesh.positions.size(), {0.0f, 0.0f, 1.0f});
+    mesh.uvs.assign(mesh.positions.size(), {0.0f, 0.0f});
+    mesh.materials.resize(1);
+    mesh.faceMaterials.assign(mesh.faces.size(), 0);
+    xfile::Node frame = xfile::Node::translated("F", 1.0f, 0.0f, 0.0f, {});
+    switch (where) {
+    case 0: mesh.positions[3].x = nan; break;
+    case 1: mesh.normals[3].y = std::numeric_limits<float>::infinity(); break;
+    case 2: mesh.uvs[3].v = nan; break;
+    case 3: mesh.materials[0].power = nan; break;
+    default: frame.matrix[15] = 0.0f; break;
+    }
+    frame.children = {xfile::Node::meshNode(mesh)};
+    xfile::detail::writeNode(out, frame);
+}
+
+// The largest n whose n * n + extra stays within limit.
+unsigned rootWithin(uint64_t limit, uint64_t extra = 0)
+{
+    uint64_t n = uint64_t(std::sqrt(double(limit)));
+    while (n * n + extra * n > limit)
+        --n;
+    while ((n + 1) * (n + 1) + extra * (n + 1) <= limit)
+        ++n;
+    return unsigned(n);
+}
+
+unsigned equalKeyCellsWithin(uint64_t limit)
+{
+    uint64_t c = 1;
+    while (6 * (c + 1) * (c + 1) * (c + 2) * (c + 2) <= limit)
+        ++c;
+    return unsigned(c);
+}
+
 // --- references
 
 // An object that refers to itself: a Header, a frame, a mesh.
@@ -565,6 +649,18 @@ std::vector<XBodyCase> makeCases()
     add("work", "empty-array", {99999999, 100000000, 4294967295u}, {0}, emptyArray);
     add("work", "large-mesh", {69999, 70000, 70001}, {65535, 65536}, largeMesh);
     add("work", "joined-three", {19999, 20000, 20001}, {0}, joinedThree);
+    const unsigned crowdedAt = rootWithin(LoadCost::kMaxCornerPairs / 3);
+    const unsigned fanAt = rootWithin(LoadCost::kMaxCornerPairs, 2);
+    const unsigned cellsAt = equalKeyCellsWithin(LoadCost::kMaxKeyScan);
+    const unsigned facesAt = unsigned(LoadCost::kMaxFaces);
+    const unsigned materialsAt = unsigned(LoadCost::kMaxMaterials);
+    add("cost", "crowded", {crowdedAt, crowdedAt + 1}, {0}, costCrowded);
+    add("cost", "crowded-joined", {crowdedAt, crowdedAt + 1}, {0}, costJoined);
+    add("cost", "fan", {fanAt, fanAt + 1}, {0}, costFan);
+    add("cost", "equal-keys", {cellsAt, cellsAt + 1}, {0}, costEqualKeys);
+    add("cost", "faces", {facesAt, facesAt + 1}, {0}, costFaces);
+    add("cost", "materials", {materialsAt, materialsAt + 1}, {0}, costMaterials);
+    add("cost", "not-finite", {0, 1, 2, 3, 4}, {0}, notFinite, true);
     add("refs", "self", {0, 1, 2}, {0}, selfReference);
     add("refs", "cycle", {1, 2, 3, 10}, {0}, referenceCycle);
     add("refs", "ladder", {10, 20, 30}, {0}, referenceLadder);

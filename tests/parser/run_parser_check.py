@@ -193,7 +193,7 @@ def main():
     parser.add_argument("--count", type=int, help="bodies per seed (default: the fixed cases and as many more)")
     parser.add_argument("--step", type=int, default=1, help="check every step-th body of the range")
     parser.add_argument("--minutes", type=float, help="keep going over fresh seeds until this time is up")
-    parser.add_argument("--hang-seconds", type=float, default=60, help="silence that counts as a hang")
+    parser.add_argument("--hang-seconds", type=float, default=30, help="silence that counts as a hang")
     args = parser.parse_args()
 
     figures = Figures()

@@ -1,9 +1,11 @@
 #include "XFileBytes.h"
 
 #include "CompressedBodyCheck.h"
+#include "LoadCost.h"
 #include "LoaderTemplates.h"
 #include "XBodyReader.h"
 #include "XBodyWriter.h"
+#include "XParserLimits.h"
 #include "XTokenizer.h"
 
 #include <algorithm>
@@ -16,8 +18,6 @@ namespace {
 constexpr size_t kHeaderSize = 16; // "xof " version(4) format(4) float size(4)
 constexpr size_t kFormatAt = 8;
 constexpr size_t kFloatSizeAt = 12;
-constexpr size_t kMaxBytes = size_t(256) << 20; // what the parser is given at most
-constexpr uint64_t kMaxGrowth = 8;              // the rebuilt body at most this many times the body
 const char kHeader[] = "xof 0303bin 0032";
 
 bool formatIs(const char* header, const char* format)
@@ -36,6 +36,7 @@ XFileBytes::Result XFileBytes::prepare(const void* data, size_t size)
     steps_ = 0;
     nestedTransforms_ = false;
     repairedLists_ = 0;
+    cost_ = LoadCostFigures();
     try {
         return prepareBody(static_cast<const char*>(data), size);
     } catch (const std::bad_alloc&) {
@@ -78,7 +79,8 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
         return fail(kUnreadable, reader.getFailure());
 
     const std::string& templates = rebuiltTemplates();
-    const uint64_t limit = std::min<uint64_t>(kMaxBytes, kHeaderSize + templates.size() + bodySize * kMaxGrowth);
+    const uint64_t limit =
+        std::min<uint64_t>(xlimits::kMaxBytes, kHeaderSize + templates.size() + bodySize * xlimits::kMaxGrowth);
     bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
     bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());
@@ -87,6 +89,12 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
     steps_ += writer.getSteps();
     if (!written)
         return fail(kUnreadable, writer.getFailure());
+    const size_t objectsAt = kHeaderSize + templates.size();
+    LoadCost cost;
+    const bool bounded = cost.measure(bytes_.data() + objectsAt, bytes_.size() - objectsAt);
+    cost_ = cost.getFigures();
+    if (!bounded)
+        return fail(kUnreadable, cost.getFailure());
     meshCount_ = writer.getMeshCount();
     faceCount_ = writer.getFaceCount();
     nestedTransforms_ = writer.hasNestedTransforms();

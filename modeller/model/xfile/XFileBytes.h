@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoadCost.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,8 @@ public:
     // A mesh sits under two or more frames whose matrices are not the identity.
     bool hasNestedTransforms() const { return nestedTransforms_; }
     unsigned getRepairedLists() const { return repairedLists_; }
+    // What loading the rebuilt bytes costs, as far as it was counted.
+    const LoadCostFigures& getCost() const { return cost_; }
 
 private:
     Result prepareBody(const char* header, size_t size);
@@ -42,4 +46,5 @@ private:
     uint64_t steps_ = 0;
     bool nestedTransforms_ = false;
     unsigned repairedLists_ = 0;
+    LoadCostFigures cost_;
 };

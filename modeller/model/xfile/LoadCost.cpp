@@ -1,0 +1,396 @@
+#include "LoadCost.h"
+
+#include "modeller/model/LittleEndian.h"
+#include "XTokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kMaxVertices = 65536; // as the rebuild allows over every mesh
+
+enum Kind : uint8_t { kOther, kFrame, kMatrix, kMesh, kNormals, kMaterialList };
+
+Kind kindOf(const char* name, size_t size)
+{
+    struct Named {
+        const char* name;
+        Kind kind;
+    };
+    static const Named kNames[] = {{"Frame", kFrame},
+                                   {"FrameTransformMatrix", kMatrix},
+                                   {"Mesh", kMesh},
+                                   {"MeshNormals", kNormals},
+                                   {"MeshMaterialList", kMaterialList}};
+    for (const Named& named : kNames) {
+        if (std::strlen(named.name) == size && std::memcmp(named.name, name, size) == 0)
+            return named.kind;
+    }
+    return kOther;
+}
+
+bool isFinite(uint32_t bits)
+{
+    return (bits & 0x7F800000u) != 0x7F800000u;
+}
+
+float floatOf(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Equal floats give equal bits: -0 is 0.
+uint32_t bitsOf(float value)
+{
+    if (value == 0.0f)
+        return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// Triangle corners of one polygon, as the loader fans it from its first corner.
+void addCorners(const uint32_t* polygon, uint32_t n, uint32_t* corners)
+{
+    corners[polygon[0]] += n - 2;
+    corners[polygon[1]] += 1;
+    corners[polygon[n - 1]] += 1;
+    for (uint32_t k = 2; k + 1 < n; ++k)
+        corners[polygon[k]] += 2;
+}
+
+// world = local x parent, each element rounded to a float as the platform keeps it.
+void multiply(const double* local, const double* parent, double* out)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += local[i * 4 + k] * parent[k * 4 + j];
+            out[i * 4 + j] = double(float(sum));
+        }
+}
+
+}
+
+bool LoadCost::measure(const char* objects, size_t size)
+{
+    figures_ = LoadCostFigures();
+    failure_ = nullptr;
+    objects_.clear();
+    matrixOf_.clear();
+    lists_.clear();
+    placed_.clear();
+    bytes_ = objects;
+    if (!readObjects(objects, size))
+        return false;
+    if (!placeFrames())
+        return false;
+    for (uint32_t o = 0; o < objects_.size(); ++o) {
+        if (objects_[o].kind == kMesh && !placeMesh(o))
+            return false;
+    }
+    countSums();
+    if (const char* over = overBound(figures_))
+        return fail(over);
+    return true;
+}
+
+const char* LoadCost::overBound(const LoadCostFigures& figures)
+{
+    if (figures.faces > LoadCost::kMaxFaces)
+        return "面が多すぎる";
+    if (figures.materials > LoadCost::kMaxMaterials)
+        return "マテリアルが多すぎる";
+    if (figures.cornerPairs > LoadCost::kMaxCornerPairs)
+        return "一つの位置に集まる面が多すぎる";
+    if (figures.keyScan > LoadCost::kMaxKeyScan)
+        return "座標の和が等しい頂点が多すぎる";
+    return nullptr;
+}
+
+// Every object with its lists, every float checked to be finite.
+bool LoadCost::readObjects(const char* objects, size_t size)
+{
+    XTokenizer tokens(objects, size, true, 4);
+    XToken token;
+    uint32_t open = kNone;
+    Kind named = kOther;
+    while (tokens.next(token)) {
+        switch (token.code) {
+        case kXName: named = kindOf(objects + token.text, token.textSize); break;
+        case kXOpenBrace:
+            if (named == kMatrix && open != kNone && objects_[open].kind == kFrame)
+                matrixOf_[open] = uint32_t(objects_.size());
+            objects_.push_back(Object{named, open, uint32_t(lists_.size()), uint32_t(lists_.size())});
+            matrixOf_.push_back(kNone);
+            open = uint32_t(objects_.size() - 1);
+            named = kOther;
+            break;
+        case kXCloseBrace:
+            if (open == kNone)
+                return fail("書き直したデータが読めない");
+            open = objects_[open].parent;
+            break;
+        case kXIntegerList:
+        case kXFloatList:
+            if (token.code == kXFloatList) {
+                for (uint32_t i = 0; i < token.count; ++i) {
+                    if (!isFinite(readWord(objects + token.text + size_t(i) * 4)))
+                        return fail("有限でない数値がある");
+                }
+            }
+            if (open == kNone || objects_[open].listEnd != lists_.size())
+                break; // an object's values come before its children
+            lists_.push_back(List{token.text, token.count, token.code == kXFloatList});
+            objects_[open].listEnd = uint32_t(lists_.size());
+            break;
+        default: break;
+        }
+    }
+    if (tokens.failed() || open != kNone)
+        return fail("書き直したデータが読めない");
+    return true;
+}
+
+// Each frame's place: its last matrix (the one the loaders keep) times its
+// parent's, local x parent x grandparent ...; a frame without a matrix is
+// placed as its parent.
+bool LoadCost::placeFrames()
+{
+    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    worldAt_.assign(objects_.size(), kNone);
+    worlds_.clear();
+    for (uint32_t o = 0; o < objects_.size(); ++o) {
+        const Object& object = objects_[o];
+        const uint32_t parent = object.parent == kNone ? kNone : worldAt_[object.parent];
+        if (object.kind == kMesh)
+            worldAt_[o] = parent;
+        if (object.kind != kFrame)
+            continue;
+        worldAt_[o] = parent;
+        if (matrixOf_[o] == kNone)
+            continue;
+        double local[16];
+        Values values(bytes_, lists_, objects_[matrixOf_[o]]);
+        for (double& element : local) {
+            uint32_t word;
+            if (!values.take(word))
+                return fail("書き直したデータが読めない");
+            element = floatOf(word);
+        }
+        if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
+            continue;
+        std::array<double, 16> world;
+        multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
+        worldAt_[o] = uint32_t(worlds_.size());
+        worlds_.push_back(world);
+    }
+    return true;
+}
+
+// One mesh's vertices placed by its frames, with their triangle corners and
+// the copies the loader makes of a vertex whose corners name several normals.
+bool LoadCost::placeMesh(uint32_t mesh)
+{
+    Values values(bytes_, lists_, objects_[mesh]);
+    uint32_t vertexCount = 0;
+    if (!values.take(vertexCount) || vertexCount > kMaxVertices)
+        return fail("書き直したデータが読めない");
+    std::vector<float> positions(size_t(vertexCount) * 3);
+    for (float& p : positions) {
+        uint32_t word;
+        if (!values.take(word))
+            return fail("書き直したデータが読めない");
+        p = floatOf(word);
+    }
+    std::vector<uint32_t> corners(vertexCount, 0);
+    std::vector<uint32_t> polygons; // each polygon's size, then its corners
+    if (!readPolygons(values, vertexCount, polygons, corners.data()))
+        return false;
+
+    std::vector<uint32_t> copies(vertexCount, 1);
+    std::vector<uint32_t> normalPolygons;
+    uint32_t normalCount = 0;
+    uint64_t materials = 1;
+    for (uint32_t child = mesh + 1; child < objects_.size() && isBelow(child, mesh); ++child) {
+        if (objects_[child].parent != mesh)
+            continue;
+        Values childValues(bytes_, lists_, objects_[child]);
+        if (objects_[child].kind == kMaterialList) {
+            uint32_t count = 0;
+            if (!childValues.take(count))
+                return fail("書き直したデータが読めない");
+            materials = std::max<uint64_t>(1, count);
+        }
+        if (objects_[child].kind == kNormals && normalPolygons.empty()) {
+            if (!childValues.take(normalCount) || !childValues.skip(uint64_t(normalCount) * 3))
+                return fail("書き直したデータが読めない");
+            if (!readPolygons(childValues, normalCount, normalPolygons, nullptr))
+                return false;
+        }
+    }
+    figures_.materials += materials;
+    if (!normalPolygons.empty())
+        countCopies(polygons, normalPolygons, copies);
+    return placeVertices(positions, corners, copies, worldAt_[mesh]);
+}
+
+// Faces as polygons of vertex indices under count; each polygon of three or
+// more corners adds its triangles to the faces and, given corners, its
+// triangles' corners. Faces over the bound stop it before anything is sized by them.
+bool LoadCost::readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners)
+{
+    uint32_t faceCount = 0;
+    if (!values.take(faceCount))
+        return fail("書き直したデータが読めない");
+    for (uint32_t f = 0; f < faceCount; ++f) {
+        uint32_t n = 0;
+        if (!values.take(n))
+            return fail("書き直したデータが読めない");
+        // A polygon of fewer than three corners is kept as its size alone, 0.
+        const size_t at = polygons.size();
+        polygons.push_back(n < 3 ? 0 : n);
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t index;
+            if (!values.take(index) || index >= count)
+                return fail("書き直したデータが読めない");
+            if (n >= 3)
+                polygons.push_back(index);
+        }
+        if (n < 3 || !corners)
+            continue;
+        addCorners(polygons.data() + at + 1, n, corners);
+        figures_.faces += n - 2;
+        if (figures_.faces > LoadCost::kMaxFaces)
+            return fail(overBound(figures_));
+    }
+    return true;
+}
+// A vertex is copied once for each other normal its corners name, face by face.
+void LoadCost::countCopies(const std::vector<uint32_t>& polygons, const std::vector<uint32_t>& normalPolygons,
+                           std::vector<uint32_t>& copies)
+{
+    std::vector<uint64_t> pairs;
+    for (size_t a = 0, b = 0; a < polygons.size() && b < normalPolygons.size();) {
+        const uint32_t n = polygons[a], m = normalPolygons[b];
+        for (uint32_t k = 0; k < std::min(n, m); ++k)
+            pairs.push_back(uint64_t(polygons[a + 1 + k]) << 32 | normalPolygons[b + 1 + k]);
+        a += 1 + n;
+        b += 1 + m;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::fill(copies.begin(), copies.end(), 0);
+    for (uint64_t pair : pairs)
+        ++copies[size_t(pair >> 32)];
+    for (uint32_t& c : copies)
+        c = std::max<uint32_t>(c, 1);
+}
+
+// Positions placed as the platform places a vertex (x, y, z, 1) x world, each
+// value rounded to a float; the sort key x + y + z both as doubles and as
+// floats rounded at each step, since either may be the platform's.
+bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
+                             const std::vector<uint32_t>& copies, uint32_t world)
+{
+    const double* m = world == kNone ? nullptr : worlds_[world].data();
+    for (size_t v = 0; v < corners.size(); ++v) {
+        float p[3] = {positions[v * 3], positions[v * 3 + 1], positions[v * 3 + 2]};
+        if (m) {
+            const double x = p[0], y = p[1], z = p[2];
+            const double w = float(x * m[3] + y * m[7] + z * m[11] + m[15]);
+            for (int i = 0; i < 3; ++i)
+                p[i] = float(double(float(x * m[i] + y * m[4 + i] + z * m[8 + i] + m[12 + i])) / w);
+        }
+        Placed placed;
+        for (int i = 0; i < 3; ++i) {
+            placed.position[i] = bitsOf(p[i]);
+            if (!isFinite(placed.position[i]))
+                return fail("有限でない数値がある");
+        }
+        volatile float sum = p[0] + p[1];
+        sum = sum + p[2];
+        placed.key[0] = bitsOf(float(double(p[0]) + double(p[1]) + double(p[2])));
+        placed.key[1] = bitsOf(sum);
+        placed.corners = corners[v];
+        placed.copies = copies[v];
+        placed_.push_back(placed);
+    }
+    return true;
+}
+
+// Corner pairs over exact positions, and corners x vertices over sort keys,
+// the larger of the two keys' counts.
+void LoadCost::countSums()
+{
+    std::vector<uint32_t> order(placed_.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto groups = [&](auto same, auto weight) {
+        uint64_t total = 0;
+        for (size_t at = 0; at < order.size();) {
+            size_t end = at + 1;
+            uint64_t corners = placed_[order[at]].corners, vertices = placed_[order[at]].copies;
+            for (; end < order.size() && same(placed_[order[at]], placed_[order[end]]); ++end) {
+                corners += placed_[order[end]].corners;
+                vertices += placed_[order[end]].copies;
+            }
+            total += weight(corners, vertices);
+            at = end;
+        }
+        return total;
+    };
+    auto samePosition = [](const Placed& a, const Placed& b) {
+        return std::memcmp(a.position, b.position, sizeof(a.position)) == 0;
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return std::memcmp(placed_[a].position, placed_[b].position, sizeof(placed_[a].position)) < 0;
+    });
+    figures_.cornerPairs = groups(samePosition, [](uint64_t corners, uint64_t) { return corners * corners; });
+    for (int k = 0; k < 2; ++k) {
+        std::sort(order.begin(), order.end(),
+                  [&](uint32_t a, uint32_t b) { return placed_[a].key[k] < placed_[b].key[k]; });
+        const uint64_t scan = groups([k](const Placed& a, const Placed& b) { return a.key[k] == b.key[k]; },
+                                     [](uint64_t corners, uint64_t vertices) { return corners * vertices; });
+        figures_.keyScan = std::max(figures_.keyScan, scan);
+    }
+}
+
+bool LoadCost::isBelow(uint32_t object, uint32_t ancestor) const
+{
+    const uint32_t parent = objects_[object].parent;
+    return parent != kNone && parent >= ancestor;
+}
+
+bool LoadCost::Values::take(uint32_t& word)
+{
+    while (list_ != end_ && used_ == lists_[list_].count) {
+        ++list_;
+        used_ = 0;
+    }
+    if (list_ == end_)
+        return false;
+    word = readWord(bytes_ + lists_[list_].at + size_t(used_++) * 4);
+    return true;
+}
+
+bool LoadCost::Values::skip(uint64_t count)
+{
+    uint32_t word;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (!take(word))
+            return false;
+    }
+    return true;
+}
+
+bool LoadCost::fail(const char* what)
+{
+    failure_ = what;
+    return false;
+}

@@ -1,0 +1,206 @@
+// The cost of a load counted on the rebuilt bytes, as the loaders will meet the
+// meshes, and bounded before the parser sees a byte: each term refused just
+// over its bound and accepted just under, values that are not finite refused,
+// and the largest real shapes still opening.
+#include "modeller/model/xfile/LoadCost.h"
+#include "modeller/model/xfile/XFileBytes.h"
+#include "CostShapes.h"
+#include "LogCapture.h"
+#include "ModelFixtures.h"
+#include "TempDir.h"
+#include "XFileWriter.h"
+
+#include <doctest/doctest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Nodes = std::vector<xfile::Node>;
+constexpr float kFov = 0.7853982f;
+const char kNotFinite[] = "有限でない数値がある";
+
+struct Prepared {
+    XFileBytes::Result result;
+    std::string failure;
+    LoadCostFigures cost;
+};
+
+Prepared prepare(const Nodes& nodes)
+{
+    const std::string body = xfile::writeBinary(nodes, 32);
+    XFileBytes bytes;
+    const XFileBytes::Result result = bytes.prepare(body.data(), body.size());
+    return Prepared{result, bytes.getFailure(), bytes.getCost()};
+}
+
+Nodes one(const xfile::Mesh& mesh)
+{
+    return costshape::single(mesh);
+}
+
+// The largest n whose n * n stays within limit.
+uint64_t rootOf(uint64_t limit)
+{
+    uint64_t n = uint64_t(std::sqrt(double(limit)));
+    while (n * n > limit)
+        --n;
+    while ((n + 1) * (n + 1) <= limit)
+        ++n;
+    return n;
+}
+
+}
+
+TEST_CASE("each cost term is counted on the meshes as the loaders meet them")
+{
+    xfile::Mesh textured = costshape::grid(2);
+    textured.materials.resize(3);
+    textured.faceMaterials.assign(textured.faces.size(), 1);
+    struct Case {
+        const char* name;
+        Nodes nodes;
+        LoadCostFigures expected;
+    };
+    const Case cases[] = {
+        // Keys: (0,0,0) alone with 10 corners; (1,0,0) and (0,1,0) share key 1 with 20.
+        {"three positions", one(costshape::crowded(10)), {10, 1, 300, 10 * 1 + 20 * 2}},
+        {"two copies joined", costshape::crowdedJoined(10), {10, 2, 300, 10 * 2 + 20 * 4}},
+        {"a frame of scale zero brings every vertex to one position",
+         {xfile::Node::scaled("s", 0.0f, one(costshape::grid(2)))},
+         {8, 1, 24 * 24, 24 * 9}},
+        {"a material list", one(textured), {8, 3, 0, 0}},
+        {"materials over meshes", costshape::materials(300), {600, 300, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        const Prepared prepared = prepare(c.nodes);
+        REQUIRE(prepared.result == XFileBytes::kReady);
+        CHECK(prepared.cost.faces == c.expected.faces);
+        CHECK(prepared.cost.materials == c.expected.materials);
+        if (c.expected.cornerPairs) {
+            CHECK(prepared.cost.cornerPairs == c.expected.cornerPairs);
+            CHECK(prepared.cost.keyScan == c.expected.keyScan);
+        }
+    }
+}
+
+TEST_CASE("each cost term is refused just over its bound and accepted at it")
+{
+    struct Case {
+        const char* term;
+        std::function<Nodes(uint64_t)> shape;
+        uint64_t LoadCostFigures::*figure;
+        uint64_t bound;
+        uint64_t atBound; // the largest size whose figure is within the bound
+        const char* failure;
+    };
+    // Two cells more or less of an equal-key grid: 6 c^2 corners x (c + 1)^2 vertices.
+    uint64_t cells = 1;
+    while (6 * (cells + 1) * (cells + 1) * (cells + 2) * (cells + 2) <= LoadCost::kMaxKeyScan)
+        ++cells;
+    const Case cases[] = {
+        {"faces", [](uint64_t n) { return one(costshape::spread(unsigned(n))); }, &LoadCostFigures::faces,
+         LoadCost::kMaxFaces, LoadCost::kMaxFaces, "面が多すぎる"},
+        {"materials", [](uint64_t n) { return costshape::materials(unsigned(n)); }, &LoadCostFigures::materials,
+         LoadCost::kMaxMaterials, LoadCost::kMaxMaterials, "マテリアルが多すぎる"},
+        {"corners at one position", [](uint64_t n) { return one(costshape::crowded(unsigned(n))); },
+         &LoadCostFigures::cornerPairs, LoadCost::kMaxCornerPairs, rootOf(LoadCost::kMaxCornerPairs / 3),
+         "一つの位置に集まる面が多すぎる"},
+        {"vertices of one sort key", [](uint64_t n) { return one(costshape::grid(unsigned(n), true)); },
+         &LoadCostFigures::keyScan, LoadCost::kMaxKeyScan, cells, "座標の和が等しい頂点が多すぎる"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.term);
+        const Prepared under = prepare(c.shape(c.atBound));
+        CHECK(under.result == XFileBytes::kReady);
+        CHECK(under.cost.*c.figure <= c.bound);
+        const Prepared over = prepare(c.shape(c.atBound + 1));
+        CHECK(over.result == XFileBytes::kUnreadable);
+        CHECK(over.failure == c.failure);
+        CHECK(over.cost.*c.figure > c.bound);
+    }
+}
+
+TEST_CASE("a value that is not finite is refused wherever the loaders read it")
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* where;
+        std::function<void(xfile::Mesh&, xfile::Node&)> spoil;
+    };
+    const Case cases[] = {
+        {"a position", [&](xfile::Mesh& m, xfile::Node&) { m.positions[4].y = nan; }},
+        {"a normal", [&](xfile::Mesh& m, xfile::Node&) { m.normals[2].z = -inf; }},
+        {"a texture coordinate", [&](xfile::Mesh& m, xfile::Node&) { m.uvs[0].u = nan; }},
+        {"a material", [&](xfile::Mesh& m, xfile::Node&) { m.materials[0].power = inf; }},
+        {"a matrix", [&](xfile::Mesh&, xfile::Node& frame) { frame.matrix[13] = nan; }},
+        {"a position placed by a matrix", [&](xfile::Mesh&, xfile::Node& frame) { frame.matrix[15] = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.where);
+        xfile::Mesh mesh = costshape::grid(2);
+        mesh.normals.assign(mesh.positions.size(), {0.0f, 0.0f, 1.0f});
+        mesh.uvs.assign(mesh.positions.size(), {0.5f, 0.5f});
+        mesh.materials.resize(1);
+        mesh.faceMaterials.assign(mesh.faces.size(), 0);
+        xfile::Node frame = xfile::Node::translated("f", 0.0f, 1.0f, 0.0f, one(mesh));
+        CHECK(prepare({frame}).result == XFileBytes::kReady);
+        c.spoil(mesh, frame);
+        frame.children = one(mesh);
+        const Prepared spoiled = prepare({frame});
+        CHECK(spoiled.result == XFileBytes::kUnreadable);
+        CHECK(spoiled.failure == kNotFinite);
+    }
+}
+
+TEST_CASE("a model over the bound is refused with its reason and the usual error")
+{
+    TempDir dir;
+    LogCapture log;
+    const std::string pin =
+        packModel(dir, "crowded",
+                  xfile::writeBinary(one(costshape::crowded(unsigned(rootOf(LoadCost::kMaxCornerPairs / 3) + 1))), 32));
+    REQUIRE(!pin.empty());
+    Model model;
+    REQUIRE(model.create(TestDevice::get()) == 1);
+    CHECK(model.open(pin, kFov) == 0);
+    CHECK(log.countContaining("プラグインのXファイルが読めません（一つの位置に集まる面が多すぎる）") == 1);
+    CHECK(log.count("Xファイルの読み込みに失敗しました。") == 1);
+    model.destroy();
+}
+
+TEST_CASE("the largest real shapes within the limits open")
+{
+    struct Case {
+        const char* shape;
+        Nodes nodes;
+        unsigned faces;
+        unsigned parts;
+    };
+    const Case cases[] = {
+        {"a grid of 57,800 faces", one(costshape::grid(170)), 57800, 1},
+        {"a fan of 4,096 triangles around one vertex", one(costshape::fan(4096)), 4096, 4096},
+        {"a sphere of 512 split vertices at each pole", one(costshape::splitPoleSphere(512, 48)), 512 * 2 * 47, 1},
+        {"190 materials on one mesh", one(costshape::materialStrip(190)), 380, 1},
+        {"ten thousand separate parts", one(costshape::parts(10000)), 10000, 10000},
+    };
+    TempDir dir;
+    Model model;
+    REQUIRE(model.create(TestDevice::get()) == 1);
+    for (const Case& c : cases) {
+        CAPTURE(c.shape);
+        const std::string pin = packModel(dir, "shape", xfile::writeBinary(c.nodes, 32));
+        REQUIRE(!pin.empty());
+        REQUIRE(model.open(pin, kFov) == 1);
+        CHECK(model.getFaceCount() == c.faces);
+        CHECK(model.getPartsCount() == c.parts);
+        DeleteFileA(pin.c_str());
+    }
+    model.destroy();
+}
