@@ -5,6 +5,8 @@
 
 #include <doctest/doctest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -53,6 +55,33 @@ std::string dds(unsigned width, unsigned height, unsigned levels, D3DFORMAT form
     return out;
 }
 
+void appendChunk(std::string& png, const char* type, const std::string& data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char((data.size() >> shift) & 0xFF);
+    const std::string typed = type + data;
+    png += typed;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char((crc >> shift) & 0xFF);
+}
+
+// A PNG of one RGBA pixel whose data inflates to inflated bytes.
+std::string inflatingPng(size_t inflated)
+{
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
+    const std::string raw(inflated, '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    packed.resize(size);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
 // A JPEG start followed by many start-of-scan markers.
 std::string manyScans(unsigned scans)
 {
@@ -98,6 +127,8 @@ TEST_CASE("images the reader leaves out say why")
         {"a DDS cube map", cube, "キューブマップとボリュームは読まない"},
         {"a DDS volume", volume, "キューブマップとボリュームは読まない"},
         {"a DDS past the side limit", dds(16384, 1, 1, D3DFMT_L8, 16384), "画像が大きすぎる"},
+        {"a PNG of one pixel whose data inflates past the decoder's cap", inflatingPng(16u << 20),
+         "画像が壊れている（outofmem）"},
         {"a JPEG of too many scans", manyScans(StbDecoder::kMaxJpegScans + 1), "JPEGのスキャンが多すぎる"},
     };
     for (const Refusal& refusal : refusals) {
