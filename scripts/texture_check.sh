@@ -6,6 +6,8 @@
 # that takes more than 5 seconds counts as a hang. Exits non-zero when the reader
 # or the creator crashed or hung.
 #   scripts/texture_check.sh [minutes] [more options of tests/texture/run_texture_check.py]
+# TOBURE_CHECK_PROGRAM and TOBURE_CHECK_PREFIX run a copy of the program in a
+# prefix of its own, so the build and its tests can go on meanwhile.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/arch.sh"
