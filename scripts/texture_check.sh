@@ -2,9 +2,12 @@
 # The long form of the texture check: builds the i686 build with its tests (the
 # x86_64 one where 32-bit code cannot run), then feeds generated hostile images
 # through the editor's texture reader and the texture creator under Wine for a
-# while (default 20 minutes), over fresh seeds, and prints the figures. Exits
-# non-zero when the reader or the creator crashed or hung.
+# while (default 20 minutes), over fresh seeds, and prints the figures. An image
+# that takes more than 5 seconds counts as a hang. Exits non-zero when the reader
+# or the creator crashed or hung.
 #   scripts/texture_check.sh [minutes] [more options of tests/texture/run_texture_check.py]
+# TOBURE_CHECK_PROGRAM and TOBURE_CHECK_PREFIX run a copy of the program in a
+# prefix of its own, so the build and its tests can go on meanwhile.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/arch.sh"
@@ -24,6 +27,6 @@ export LANG=ja_JP.UTF-8 TOBURE_NO_MESSAGE_BOX=1
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" python3 "$root/tests/texture/run_texture_check.py" \
     --program "${TOBURE_CHECK_PROGRAM:-$dir/tests/texture/texture_check.exe}" --wine-run "$root/cmake/wine-run.sh" \
-    --seed "$(date +%s)" --minutes "$minutes" "$@" || status=$?
+    --seed "$(date +%s)" --minutes "$minutes" --hang-seconds 5 "$@" || status=$?
 WINEPREFIX=$TOBURE_WINEPREFIX "$TOBURE_WINESERVER" -k 2>/dev/null || true
 exit $status

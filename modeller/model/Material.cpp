@@ -8,6 +8,7 @@
 #include "texture/TextureReader.h"
 
 #include <map>
+#include <new>
 
 namespace {
 // The last component of a texture name: maps/wood.bmp gives wood.bmp.
@@ -18,14 +19,19 @@ std::string bareFileName(const char* name)
     return bare;
 }
 
-// A file's bytes, when it opens and is no larger than an image may be.
+// A file's bytes, when it opens and is no larger than an image may be; no room
+// for them leaves the texture out.
 bool readImageFile(const char* path, std::vector<char>& bytes)
 {
     gfl::File file(path);
     unsigned long long size = 0;
     if (FAILED(file.getSize(&size)) || size > TextureBudget::kMaxFileBytes)
         return false;
-    bytes.resize(size_t(size));
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     DWORD read = 0;
     return size == 0 || (SUCCEEDED(file.readAll(bytes.data(), DWORD(size), &read)) && read == size);
 }

@@ -389,3 +389,29 @@ TEST_CASE("a texture past the budget or unreadable is left out with its reason a
     CHECK(LogCapture::count("ファイルからテクスチャの読み込みに失敗しました。" + folder + "\\huge.bmp") == 1);
     CHECK(LogCapture::count("マテリアル作成。") == 1);
 }
+
+TEST_CASE("a plug-in entry stating a huge width is left out before the texture creator sees it")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    setMessageFunction(ignoreMessage);
+    TempDir dir;
+    const std::string folder = dir.file("trap");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    writeFile(folder + "\\trap.x", "xof 0303txt 0032\n");
+    for (DWORD width : {0x7FFFFFFFu, 0x10000000u}) {
+        CAPTURE(width);
+        std::string huge = bitmap(2, 2);
+        huge.replace(18, 4, std::string(reinterpret_cast<const char*>(&width), 4));
+        writeFile(folder + "\\huge.bmp", huge);
+        REQUIRE(makePlugIn(folder.c_str()) == 1);
+        LogCapture log;
+        const D3DXMATERIAL records[] = {record("huge.bmp")};
+        Material material;
+        REQUIRE(material.create(dir.file("trap.pin"), records, 1, device) == 1);
+        CHECK(material.getTexture(0) == nullptr);
+        CHECK(material.getCreatedTextureCount() == 0u);
+        CHECK(LogCapture::count("テクスチャが読めません（画像が大きすぎる）。huge.bmp") == 1);
+        CHECK(LogCapture::count("プラグインからテクスチャの作成に失敗しました。huge.bmp") == 1);
+    }
+}

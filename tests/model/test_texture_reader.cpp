@@ -5,6 +5,8 @@
 
 #include <doctest/doctest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -53,6 +55,33 @@ std::string dds(unsigned width, unsigned height, unsigned levels, D3DFORMAT form
     return out;
 }
 
+void appendChunk(std::string& png, const char* type, const std::string& data)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char((data.size() >> shift) & 0xFF);
+    const std::string typed = type + data;
+    png += typed;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png += char((crc >> shift) & 0xFF);
+}
+
+// A PNG of one RGBA pixel whose data inflates to inflated bytes.
+std::string inflatingPng(size_t inflated)
+{
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
+    const std::string raw(inflated, '\0');
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    packed.resize(size);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
 // A JPEG start followed by many start-of-scan markers.
 std::string manyScans(unsigned scans)
 {
@@ -98,6 +127,8 @@ TEST_CASE("images the reader leaves out say why")
         {"a DDS cube map", cube, "キューブマップとボリュームは読まない"},
         {"a DDS volume", volume, "キューブマップとボリュームは読まない"},
         {"a DDS past the side limit", dds(16384, 1, 1, D3DFMT_L8, 16384), "画像が大きすぎる"},
+        {"a PNG of one pixel whose data inflates past the decoder's cap", inflatingPng(16u << 20),
+         "画像が壊れている（outofmem）"},
         {"a JPEG of too many scans", manyScans(StbDecoder::kMaxJpegScans + 1), "JPEGのスキャンが多すぎる"},
     };
     for (const Refusal& refusal : refusals) {
@@ -116,16 +147,18 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
         const char* what;
         std::string bytes;
         D3DFORMAT format;
-        unsigned width, height, levels;
+        unsigned width, height, levels; // of the texture made
+        unsigned fileWidth, fileHeight, fileLevels;
         size_t fileBytes;
     };
     const Kept kept[] = {
-        // A 24-bit BMP has no alpha; an 8-bit one's palette is read with alpha.
-        {"a 24-bit BMP of 3 x 2", bmp(3, 2, 24), D3DFMT_X8R8G8B8, 4, 2, 3, 128 + 3 * 2 * 4},
-        {"an 8-bit BMP", bmp(4, 4, 8), D3DFMT_A8R8G8B8, 4, 4, 3, 128 + 4 * 4 * 4},
-        // A DDS keeps its levels; the creator makes the ones it lacks.
-        {"a DXT1 DDS of two levels", dds(8, 8, 2, D3DFMT_DXT1, 4 * 8 + 8 + 5), D3DFMT_DXT1, 8, 8, 4, 128 + 40},
-        {"an R5G6B5 DDS", dds(4, 4, 1, D3DFMT_R5G6B5, 32), D3DFMT_R5G6B5, 4, 4, 3, 128 + 32},
+        // A 24-bit BMP has no alpha, made at sides of a power of two; an 8-bit
+        // one's palette is read with alpha.
+        {"a 24-bit BMP of 3 x 2", bmp(3, 2, 24), D3DFMT_X8R8G8B8, 4, 2, 3, 3, 2, 1, 128 + 3 * 2 * 4},
+        {"an 8-bit BMP", bmp(4, 4, 8), D3DFMT_A8R8G8B8, 4, 4, 3, 4, 4, 1, 128 + 4 * 4 * 4},
+        // A DDS keeps its levels, and nothing past them; the creator makes the ones it lacks.
+        {"a DXT1 DDS of two levels", dds(8, 8, 2, D3DFMT_DXT1, 4 * 8 + 8 + 5), D3DFMT_DXT1, 8, 8, 4, 8, 8, 2, 128 + 40},
+        {"an R5G6B5 DDS", dds(4, 4, 1, D3DFMT_R5G6B5, 32), D3DFMT_R5G6B5, 4, 4, 3, 4, 4, 1, 128 + 32},
     };
     for (const Kept& one : kept) {
         CAPTURE(std::string(one.what));
@@ -138,7 +171,9 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
         CHECK(image.height == one.height);
         CHECK(image.levels == one.levels);
         CHECK(image.file.size() == one.fileBytes);
-        CHECK(image.file.compare(0, 4, "DDS ") == 0);
+        CHECK(image.file.compare(0, DdsLayout::kHeaderBytes,
+                                 DdsLayout::header(one.fileWidth, one.fileHeight, one.fileLevels, one.format))
+              == 0);
         CHECK(image.memory == TextureBudget::chainBytes(one.width, one.height, one.levels, one.format));
     }
 }

@@ -40,12 +40,18 @@ bool DdsReader::read(const unsigned char* bytes, size_t size, const TextureBudge
     if (!pixels)
         return fail(reason, "読めないピクセル形式");
     const unsigned long height = read32(bytes + 12), width = read32(bytes + 16);
+    if (width == 0 || height == 0)
+        return fail(reason, "幅か高さが0");
     if (width > TextureBudget::kMaxSide || height > TextureBudget::kMaxSide)
         return fail(reason, "画像が大きすぎる");
+    // The creator makes every level, those the file lacks too, at sides of a power of two.
+    image.width = TextureBudget::powerOfTwoAtLeast(unsigned(width));
+    image.height = TextureBudget::powerOfTwoAtLeast(unsigned(height));
+    image.levels = TextureBudget::fullChain(image.width, image.height);
+    image.format = pixels->format;
     unsigned levels = 0;
     if (!declaredLevels(bytes, unsigned(width), unsigned(height), levels, reason)
-        || !budget.admits(unsigned(width), unsigned(height),
-                          TextureBudget::fullChain(unsigned(width), unsigned(height)), pixels->format, reason))
+        || !budget.admits(image.width, image.height, image.levels, image.format, reason))
         return false;
     const unsigned long long data =
         TextureBudget::chainBytes(unsigned(width), unsigned(height), levels, pixels->format);
@@ -53,11 +59,6 @@ bool DdsReader::read(const unsigned char* bytes, size_t size, const TextureBudge
         return fail(reason, "DDSのデータが足りない");
     image.file = DdsLayout::header(unsigned(width), unsigned(height), levels, pixels->format);
     image.file.append(reinterpret_cast<const char*>(bytes) + DdsLayout::kHeaderBytes, size_t(data));
-    // The creator makes every level, those the file lacks too.
-    image.width = unsigned(width);
-    image.height = unsigned(height);
-    image.levels = TextureBudget::fullChain(image.width, image.height);
-    image.format = pixels->format;
     image.memory = TextureBudget::chainBytes(image.width, image.height, image.levels, image.format);
     return true;
 }
