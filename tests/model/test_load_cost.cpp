@@ -89,6 +89,19 @@ TEST_CASE("each cost term is counted on the meshes as the loaders meet them")
     }
 }
 
+TEST_CASE("a vertex whose faces name different normals counts once for each normal among its key's vertices")
+{
+    // Vertices 1 and 2 each have two normals: the key of 1 holds 4 corners and 4 vertices.
+    const std::string body = "xof 0303txt 0032\n"
+                             "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 2; 3;0,1,2;, 3;1,3,2;;\n"
+                             " MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,1,1;; } }\n";
+    XFileBytes bytes;
+    REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+    CHECK(bytes.getCost().faces == 2);
+    CHECK(bytes.getCost().cornerPairs == 1 + 4 + 4 + 1);
+    CHECK(bytes.getCost().keyScan == 1 * 1 + 4 * 4 + 1 * 1);
+}
+
 TEST_CASE("each cost term is refused just over its bound and accepted at it")
 {
     struct Case {
@@ -124,6 +137,25 @@ TEST_CASE("each cost term is refused just over its bound and accepted at it")
         CHECK(over.failure == c.failure);
         CHECK(over.cost.*c.figure > c.bound);
     }
+}
+
+TEST_CASE("the rebuilt objects stop at their bound, whatever they hold")
+{
+    // A normal is 12 bytes of a float list; the rest of the body is fixed.
+    auto objectBytes = [](unsigned normals) {
+        const std::string body = costshape::bulkNormals(normals);
+        XFileBytes bytes;
+        REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+        return bytes.getCost().bytes;
+    };
+    const uint64_t fixed = objectBytes(1) - 12;
+    REQUIRE(objectBytes(2) == fixed + 24);
+    const unsigned atBound = unsigned((LoadCost::kMaxBytes - fixed) / 12);
+    CHECK(objectBytes(atBound) <= LoadCost::kMaxBytes);
+    const std::string over = costshape::bulkNormals(atBound + 1);
+    XFileBytes bytes;
+    CHECK(bytes.prepare(over.data(), over.size()) == XFileBytes::kUnreadable);
+    CHECK(std::string(bytes.getFailure()) == "書き直したデータが大きすぎる");
 }
 
 TEST_CASE("a value that is not finite is refused wherever the loaders read it")

@@ -80,12 +80,14 @@ void multiply(const double* local, const double* parent, double* out)
 bool LoadCost::measure(const char* objects, size_t size)
 {
     figures_ = LoadCostFigures();
+    records_ = 0;
     failure_ = nullptr;
     objects_.clear();
     matrixOf_.clear();
     lists_.clear();
     placed_.clear();
     bytes_ = objects;
+    figures_.bytes = size;
     if (!readObjects(objects, size))
         return false;
     if (!placeFrames())
@@ -144,8 +146,8 @@ bool LoadCost::readObjects(const char* objects, size_t size)
                         return fail("有限でない数値がある");
                 }
             }
-            if (open == kNone || objects_[open].listEnd != lists_.size())
-                break; // an object's values come before its children
+            if (open == kNone || objects_[open].kind == kOther || objects_[open].listEnd != lists_.size())
+                break; // the values read are those of a kind read, before its children
             lists_.push_back(List{token.text, token.count, token.code == kXFloatList});
             objects_[open].listEnd = uint32_t(lists_.size());
             break;
@@ -214,8 +216,7 @@ bool LoadCost::placeMesh(uint32_t mesh)
         return false;
 
     std::vector<uint32_t> copies(vertexCount, 1);
-    std::vector<uint32_t> normalPolygons;
-    uint32_t normalCount = 0;
+    bool normalsRead = false;
     uint64_t materials = 1;
     for (uint32_t child = mesh + 1; child < objects_.size() && isBelow(child, mesh); ++child) {
         if (objects_[child].parent != mesh)
@@ -227,22 +228,19 @@ bool LoadCost::placeMesh(uint32_t mesh)
                 return fail("書き直したデータが読めない");
             materials = std::max<uint64_t>(1, count);
         }
-        if (objects_[child].kind == kNormals && normalPolygons.empty()) {
-            if (!childValues.take(normalCount) || !childValues.skip(uint64_t(normalCount) * 3))
-                return fail("書き直したデータが読めない");
-            if (!readPolygons(childValues, normalCount, normalPolygons, nullptr))
+        if (objects_[child].kind == kNormals && !normalsRead) {
+            normalsRead = true;
+            if (!countCopies(childValues, polygons, copies))
                 return false;
         }
     }
     figures_.materials += materials;
-    if (!normalPolygons.empty())
-        countCopies(polygons, normalPolygons, copies);
     return placeVertices(positions, corners, copies, worldAt_[mesh]);
 }
 
-// Faces as polygons of vertex indices under count; each polygon of three or
-// more corners adds its triangles to the faces and, given corners, its
-// triangles' corners. Faces over the bound stop it before anything is sized by them.
+// Faces as polygons of vertex indices under count, each adding its triangles
+// to the faces and their corners to its vertices. Faces (and face records) over
+// the bound stop it before anything more is sized by them.
 bool LoadCost::readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners)
 {
     uint32_t faceCount = 0;
@@ -262,26 +260,38 @@ bool LoadCost::readPolygons(Values& values, uint32_t count, std::vector<uint32_t
             if (n >= 3)
                 polygons.push_back(index);
         }
-        if (n < 3 || !corners)
-            continue;
-        addCorners(polygons.data() + at + 1, n, corners);
-        figures_.faces += n - 2;
-        if (figures_.faces > LoadCost::kMaxFaces)
-            return fail(overBound(figures_));
+        if (n >= 3) {
+            addCorners(polygons.data() + at + 1, n, corners);
+            figures_.faces += n - 2;
+        }
+        if (figures_.faces > LoadCost::kMaxFaces || ++records_ > LoadCost::kMaxFaces)
+            return fail("面が多すぎる");
     }
     return true;
 }
-// A vertex is copied once for each other normal its corners name, face by face.
-void LoadCost::countCopies(const std::vector<uint32_t>& polygons, const std::vector<uint32_t>& normalPolygons,
-                           std::vector<uint32_t>& copies)
+
+// A vertex is copied once for each other normal its corners name, the normals'
+// faces read beside the mesh's own, as far as both go.
+bool LoadCost::countCopies(Values& normals, const std::vector<uint32_t>& polygons, std::vector<uint32_t>& copies)
 {
+    uint32_t normalCount = 0, faceCount = 0;
+    if (!normals.take(normalCount) || !normals.skip(uint64_t(normalCount) * 3) || !normals.take(faceCount))
+        return fail("書き直したデータが読めない");
     std::vector<uint64_t> pairs;
-    for (size_t a = 0, b = 0; a < polygons.size() && b < normalPolygons.size();) {
-        const uint32_t n = polygons[a], m = normalPolygons[b];
-        for (uint32_t k = 0; k < std::min(n, m); ++k)
-            pairs.push_back(uint64_t(polygons[a + 1 + k]) << 32 | normalPolygons[b + 1 + k]);
+    size_t a = 0;
+    for (uint32_t f = 0; f < faceCount && a < polygons.size(); ++f) {
+        uint32_t m = 0;
+        if (!normals.take(m))
+            return fail("書き直したデータが読めない");
+        const uint32_t n = polygons[a];
+        for (uint32_t k = 0; k < m; ++k) {
+            uint32_t normal;
+            if (!normals.take(normal))
+                return fail("書き直したデータが読めない");
+            if (k < n)
+                pairs.push_back(uint64_t(polygons[a + 1 + k]) << 32 | normal);
+        }
         a += 1 + n;
-        b += 1 + m;
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
@@ -290,6 +300,7 @@ void LoadCost::countCopies(const std::vector<uint32_t>& polygons, const std::vec
         ++copies[size_t(pair >> 32)];
     for (uint32_t& c : copies)
         c = std::max<uint32_t>(c, 1);
+    return true;
 }
 
 // Positions placed as the platform places a vertex (x, y, z, 1) x world, each

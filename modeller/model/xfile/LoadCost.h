@@ -15,6 +15,7 @@ struct LoadCostFigures {
     uint64_t materials = 0;   // materials over every mesh, one for a mesh without a list
     uint64_t cornerPairs = 0; // over exact positions: (triangle corners there) squared
     uint64_t keyScan = 0;     // over sort keys: corners x vertices (normals' splits included)
+    uint64_t bytes = 0;       // the rebuilt objects' size
 };
 
 // Counts LoadCostFigures on the objects of a rebuilt body (binary tokens with
@@ -30,8 +31,9 @@ public:
     // frame drawn; bench_load_cost), each term's worst accepted body kept under
     // 2 s so that all of them together stay under 10 s.
     // Triangles spread over 65,536 vertices: 100,000 open in 0.3 s, 200,000 in
-    // 1.5 s, 400,000 in 2.8 s (about 7 us a face).
-    static constexpr uint64_t kMaxFaces = 250000;
+    // 1.5 s, 400,000 in 2.8 s (about 7 us a face; two to four times that while
+    // the machine is busy).
+    static constexpr uint64_t kMaxFaces = 150000;
     // Meshes of 150 materials, each a run of one quad, joined: 4,000 open in
     // 0.06 s, 16,000 in about 1 s (the time grows faster than the count).
     static constexpr uint64_t kMaxMaterials = 12000;
@@ -42,6 +44,10 @@ public:
     // A grid on the plane x + y + z = 0: 252 M open in 0.5 to 0.8 s, 1,265 M in
     // 2.4 to 3.1 s (about 2 to 3 ns each).
     static constexpr uint64_t kMaxKeyScan = 500000000;
+    // The rebuilt objects, whatever they hold (a list of normals no face
+    // needs): 23 MB open in 0.45 s, 92 MB in 1.7 s (about 19 ms a MB). The
+    // rebuild stops at this size.
+    static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
 
     // False (getFailure()) when the objects cannot be read, hold a value that
     // is not finite, or cost more than the bound.
@@ -97,8 +103,7 @@ private:
     bool placeFrames();
     bool placeMesh(uint32_t mesh);
     bool readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners);
-    static void countCopies(const std::vector<uint32_t>& polygons, const std::vector<uint32_t>& normalPolygons,
-                            std::vector<uint32_t>& copies);
+    bool countCopies(Values& normals, const std::vector<uint32_t>& polygons, std::vector<uint32_t>& copies);
     bool placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
                        const std::vector<uint32_t>& copies, uint32_t world);
     void countSums();
@@ -113,5 +118,6 @@ private:
     std::vector<List> lists_;
     std::vector<Placed> placed_;
     LoadCostFigures figures_;
+    uint64_t records_ = 0; // face records read, whatever their size
     const char* failure_ = nullptr;
 };

@@ -80,7 +80,9 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
         return fail(kUnreadable, reader.getFailure());
 
     const std::string& templates = rebuiltTemplates();
-    const uint64_t limit = std::min<uint64_t>(kMaxBytes, kHeaderSize + templates.size() + bodySize * kMaxGrowth);
+    const uint64_t limit =
+        std::min<uint64_t>(std::min<uint64_t>(kMaxBytes, kHeaderSize + templates.size() + LoadCost::kMaxBytes),
+                           kHeaderSize + templates.size() + bodySize * kMaxGrowth);
     bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
     bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());
