@@ -132,6 +132,7 @@ int main(int argc, char** argv)
         {"faces", one([](unsigned faces) { return costshape::spread(faces); }), {100000, 200000, 400000}, 4000000},
         {"materials", nodes(costshape::materials), {4000, 16000, 32000}, 60000},
         {"parts", one(costshape::parts), {2500, 5000, 10000}, 21000},
+        {"runs", one(costshape::runs), {100, 200, 400}, 1000},
         {"together", nodes(costshape::together), {25, 50, 75}, 200},
         {"bytes", costshape::bulkNormals, {1000000, 2000000, 4000000}, 30000000},
     };

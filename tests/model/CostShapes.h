@@ -89,6 +89,29 @@ inline xfile::Mesh materialStrip(unsigned count)
     return mesh;
 }
 
+// count strips of 75 quads side by side, apart; the faces of each strip take
+// materials 0 to 149 in turn, so every part draws 150 runs.
+inline xfile::Mesh runs(unsigned count)
+{
+    xfile::Mesh mesh;
+    mesh.materials.resize(150);
+    for (unsigned k = 0; k < count; ++k) {
+        const unsigned base = unsigned(mesh.positions.size());
+        for (unsigned i = 0; i <= 75; ++i) {
+            mesh.positions.push_back({float(i), float(k) * 2.0f, 0.0f});
+            mesh.positions.push_back({float(i), float(k) * 2.0f + 1.0f, 0.0f});
+        }
+        for (unsigned i = 0; i < 75; ++i) {
+            const unsigned a = base + 2 * i;
+            mesh.faces.push_back({a, a + 1, a + 3});
+            mesh.faces.push_back({a, a + 3, a + 2});
+            mesh.faceMaterials.push_back(2 * i);
+            mesh.faceMaterials.push_back(2 * i + 1);
+        }
+    }
+    return mesh;
+}
+
 // count separate triangles, each a part of its own.
 inline xfile::Mesh parts(unsigned count)
 {
