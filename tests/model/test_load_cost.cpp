@@ -102,6 +102,24 @@ TEST_CASE("a vertex whose faces name different normals counts once for each norm
     CHECK(bytes.getCost().keyScan == 1 * 1 + 4 * 4 + 1 * 1);
 }
 
+TEST_CASE("a frame of two matrices is counted as the road that places its mesh worse")
+{
+    // The whole-file loader places the mesh by the matrix before it, the
+    // hierarchy's by the frame's last: either way the four vertices meet.
+    const std::string zero =
+        "FrameTransformMatrix { 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,1.0;; }\n";
+    const std::string identity =
+        "FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n";
+    const std::string mesh = "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 2; 3;0,1,2;, 3;1,3,2;; }\n";
+    const std::string bodies[] = {"xof 0303txt 0032\nFrame F {\n" + zero + mesh + identity + "}\n",
+                                  "xof 0303txt 0032\nFrame F {\n" + identity + mesh + zero + "}\n"};
+    for (const std::string& body : bodies) {
+        XFileBytes bytes;
+        REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+        CHECK(bytes.getCost().cornerPairs == 6 * 6);
+    }
+}
+
 TEST_CASE("each cost term is refused just over its bound and accepted at it")
 {
     struct Case {

@@ -81,6 +81,7 @@ bool LoadCost::measure(const char* objects, size_t size)
 {
     figures_ = LoadCostFigures();
     records_ = 0;
+    severalMatrices_ = false;
     failure_ = nullptr;
     objects_.clear();
     matrixOf_.clear();
@@ -90,13 +91,16 @@ bool LoadCost::measure(const char* objects, size_t size)
     figures_.bytes = size;
     if (!readObjects(objects, size))
         return false;
-    if (!placeFrames())
+    if (!placeAll(false))
         return false;
-    for (uint32_t o = 0; o < objects_.size(); ++o) {
-        if (objects_[o].kind == kMesh && !placeMesh(o))
+    // A frame of two matrices places its meshes differently on the two roads: the larger count of each.
+    if (severalMatrices_) {
+        const LoadCostFigures last = figures_;
+        if (!placeAll(true))
             return false;
+        figures_.cornerPairs = std::max(figures_.cornerPairs, last.cornerPairs);
+        figures_.keyScan = std::max(figures_.keyScan, last.keyScan);
     }
-    countSums();
     if (const char* over = overBound(figures_))
         return fail(over);
     return true;
@@ -126,8 +130,10 @@ bool LoadCost::readObjects(const char* objects, size_t size)
         switch (token.code) {
         case kXName: named = kindOf(objects + token.text, token.textSize); break;
         case kXOpenBrace:
-            if (named == kMatrix && open != kNone && objects_[open].kind == kFrame)
+            if (named == kMatrix && open != kNone && objects_[open].kind == kFrame) {
+                severalMatrices_ = severalMatrices_ || matrixOf_[open] != kNone;
                 matrixOf_[open] = uint32_t(objects_.size());
+            }
             objects_.push_back(Object{named, open, uint32_t(lists_.size()), uint32_t(lists_.size())});
             matrixOf_.push_back(kNone);
             open = uint32_t(objects_.size() - 1);
@@ -159,39 +165,68 @@ bool LoadCost::readObjects(const char* objects, size_t size)
     return true;
 }
 
-// Each frame's place: its last matrix (the one the loaders keep) times its
-// parent's, local x parent x grandparent ...; a frame without a matrix is
-// placed as its parent.
-bool LoadCost::placeFrames()
+// Each frame's place, local x parent x grandparent ...: with its last matrix
+// from the start (as the hierarchy's loader keeps it), or with each matrix from
+// where it stands among the frame's children on (as the whole-file loader
+// reads them). A frame without a matrix is placed as its parent; a mesh as the
+// frame it is in, at its place among the children.
+bool LoadCost::placeFrames(bool inOrder)
 {
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     worldAt_.assign(objects_.size(), kNone);
+    baseAt_.assign(objects_.size(), kNone);
     worlds_.clear();
     for (uint32_t o = 0; o < objects_.size(); ++o) {
         const Object& object = objects_[o];
-        const uint32_t parent = object.parent == kNone ? kNone : worldAt_[object.parent];
+        const uint32_t parentWorld = object.parent == kNone ? kNone : worldAt_[object.parent];
         if (object.kind == kMesh)
-            worldAt_[o] = parent;
-        if (object.kind != kFrame)
-            continue;
-        worldAt_[o] = parent;
-        if (matrixOf_[o] == kNone)
-            continue;
-        double local[16];
-        Values values(bytes_, lists_, objects_[matrixOf_[o]]);
-        for (double& element : local) {
-            uint32_t word;
-            if (!values.take(word))
-                return fail("書き直したデータが読めない");
-            element = floatOf(word);
+            worldAt_[o] = parentWorld;
+        if (object.kind == kFrame) {
+            worldAt_[o] = baseAt_[o] = parentWorld;
+            if (!inOrder && matrixOf_[o] != kNone && !placeBy(matrixOf_[o], o))
+                return false;
         }
-        if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
-            continue;
-        std::array<double, 16> world;
-        multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
-        worldAt_[o] = uint32_t(worlds_.size());
-        worlds_.push_back(world);
+        if (object.kind == kMatrix && inOrder && object.parent != kNone && objects_[object.parent].kind == kFrame
+            && !placeBy(o, object.parent))
+            return false;
     }
+    return true;
+}
+
+// A frame placed by one of its matrices, times its parent's place.
+bool LoadCost::placeBy(uint32_t matrix, uint32_t frame)
+{
+    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double local[16];
+    Values values(bytes_, lists_, objects_[matrix]);
+    for (double& element : local) {
+        uint32_t word;
+        if (!values.take(word))
+            return fail("書き直したデータが読めない");
+        element = floatOf(word);
+    }
+    const uint32_t parent = baseAt_[frame];
+    worldAt_[frame] = parent;
+    if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
+        return true;
+    std::array<double, 16> world;
+    multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
+    worldAt_[frame] = uint32_t(worlds_.size());
+    worlds_.push_back(world);
+    return true;
+}
+
+// Every mesh placed and the sums counted; faces and materials do not depend on the places.
+bool LoadCost::placeAll(bool inOrder)
+{
+    placed_.clear();
+    figures_.faces = figures_.materials = records_ = 0;
+    if (!placeFrames(inOrder))
+        return false;
+    for (uint32_t o = 0; o < objects_.size(); ++o) {
+        if (objects_[o].kind == kMesh && !placeMesh(o))
+            return false;
+    }
+    countSums();
     return true;
 }
 

@@ -100,7 +100,9 @@ private:
     };
 
     bool readObjects(const char* objects, size_t size);
-    bool placeFrames();
+    bool placeFrames(bool inOrder);
+    bool placeBy(uint32_t matrix, uint32_t frame);
+    bool placeAll(bool inOrder);
     bool placeMesh(uint32_t mesh);
     bool readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners);
     bool countCopies(Values& normals, const std::vector<uint32_t>& polygons, std::vector<uint32_t>& copies);
@@ -114,6 +116,8 @@ private:
     std::vector<Object> objects_;
     std::vector<uint32_t> matrixOf_; // a frame's last matrix object
     std::vector<uint32_t> worldAt_;  // a frame's or mesh's entry in worlds_; none for the identity
+    std::vector<uint32_t> baseAt_;   // a frame's parent's entry when the frame begins
+    bool severalMatrices_ = false;   // some frame holds more than one matrix
     std::vector<std::array<double, 16>> worlds_;
     std::vector<List> lists_;
     std::vector<Placed> placed_;
