@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <float.h>
 
 namespace {
 
@@ -63,17 +64,60 @@ void addCorners(const uint32_t* polygon, uint32_t n, uint32_t* corners)
         corners[polygon[k]] += 2;
 }
 
-// world = local x parent, each element rounded to a float as the platform keeps it.
-void multiply(const double* local, const double* parent, double* out)
+// One operation of single precision, stored as a float.
+float single(float value)
+{
+    volatile float stored = value;
+    return stored;
+}
+
+// world = local x parent, as the platform's matrix product works it.
+void multiply(const float* local, const float* parent, float* out)
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += local[i * 4 + k] * parent[k * 4 + j];
-            out[i * 4 + j] = double(float(sum));
+            float sum = single(local[i * 4] * parent[j]);
+            for (int k = 1; k < 4; ++k)
+                sum = single(sum + single(local[i * 4 + k] * parent[k * 4 + j]));
+            out[i * 4 + j] = sum;
         }
 }
+
+// x * m[at] + y * m[at + 4] + z * m[at + 8] + m[at + 12], an operation at a time.
+float placedValue(const float* p, const float* m, int at)
+{
+    float sum = single(m[at] * p[0]);
+    sum = single(sum + single(m[at + 4] * p[1]));
+    sum = single(sum + single(m[at + 8] * p[2]));
+    return single(sum + m[at + 12]);
+}
+
+// The x87 unit set to single precision while vertices are placed, as the
+// platform's device leaves it for the mesh code on its thread (a device made
+// without preserving the unit's state); elsewhere floats are worked as floats.
+class SinglePrecision {
+public:
+    SinglePrecision()
+    {
+#if defined(__i386__) || defined(_M_IX86)
+        _controlfp_s(&saved_, 0, 0);
+        unsigned int unused;
+        _controlfp_s(&unused, _PC_24, _MCW_PC);
+#endif
+    }
+    ~SinglePrecision()
+    {
+#if defined(__i386__) || defined(_M_IX86)
+        unsigned int unused;
+        _controlfp_s(&unused, saved_, _MCW_PC);
+#endif
+    }
+    SinglePrecision(const SinglePrecision&) = delete;
+    SinglePrecision& operator=(const SinglePrecision&) = delete;
+
+private:
+    unsigned int saved_ = 0;
+};
 
 }
 
@@ -195,10 +239,10 @@ bool LoadCost::placeFrames(bool inOrder)
 // A frame placed by one of its matrices, times its parent's place.
 bool LoadCost::placeBy(uint32_t matrix, uint32_t frame)
 {
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double local[16];
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float local[16];
     Values values(bytes_, lists_, objects_[matrix]);
-    for (double& element : local) {
+    for (float& element : local) {
         uint32_t word;
         if (!values.take(word))
             return fail("書き直したデータが読めない");
@@ -208,7 +252,7 @@ bool LoadCost::placeBy(uint32_t matrix, uint32_t frame)
     worldAt_[frame] = parent;
     if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
         return true;
-    std::array<double, 16> world;
+    std::array<float, 16> world;
     multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
     worldAt_[frame] = uint32_t(worlds_.size());
     worlds_.push_back(world);
@@ -338,20 +382,21 @@ bool LoadCost::countCopies(Values& normals, const std::vector<uint32_t>& polygon
     return true;
 }
 
-// Positions placed as the platform places a vertex (x, y, z, 1) x world, each
-// value rounded to a float; the sort key x + y + z both as doubles and as
-// floats rounded at each step, since either may be the platform's.
+// Positions placed as the platform places a vertex: (x, y, z, 1) x world
+// divided by its w, and the sort key x + y + z, each worked in floats an
+// operation at a time.
 bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
                              const std::vector<uint32_t>& copies, uint32_t world)
 {
-    const double* m = world == kNone ? nullptr : worlds_[world].data();
+    const SinglePrecision precision;
+    const float* m = world == kNone ? nullptr : worlds_[world].data();
     for (size_t v = 0; v < corners.size(); ++v) {
         float p[3] = {positions[v * 3], positions[v * 3 + 1], positions[v * 3 + 2]};
         if (m) {
-            const double x = p[0], y = p[1], z = p[2];
-            const double w = float(x * m[3] + y * m[7] + z * m[11] + m[15]);
+            const float w = placedValue(p, m, 3);
+            const float placed[3] = {placedValue(p, m, 0), placedValue(p, m, 1), placedValue(p, m, 2)};
             for (int i = 0; i < 3; ++i)
-                p[i] = float(double(float(x * m[i] + y * m[4 + i] + z * m[8 + i] + m[12 + i])) / w);
+                p[i] = single(placed[i] / w);
         }
         Placed placed;
         for (int i = 0; i < 3; ++i) {
@@ -359,10 +404,7 @@ bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vec
             if (!isFinite(placed.position[i]))
                 return fail("有限でない数値がある");
         }
-        volatile float sum = p[0] + p[1];
-        sum = sum + p[2];
-        placed.key[0] = bitsOf(float(double(p[0]) + double(p[1]) + double(p[2])));
-        placed.key[1] = bitsOf(sum);
+        placed.key = bitsOf(single(single(p[0] + p[1]) + p[2]));
         placed.corners = corners[v];
         placed.copies = copies[v];
         placed_.push_back(placed);
@@ -370,8 +412,7 @@ bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vec
     return true;
 }
 
-// Corner pairs over exact positions, and corners x vertices over sort keys,
-// the larger of the two keys' counts.
+// Corner pairs over exact positions, and corners x vertices over sort keys.
 void LoadCost::countSums()
 {
     std::vector<uint32_t> order(placed_.size());
@@ -398,13 +439,9 @@ void LoadCost::countSums()
         return std::memcmp(placed_[a].position, placed_[b].position, sizeof(placed_[a].position)) < 0;
     });
     figures_.cornerPairs = groups(samePosition, [](uint64_t corners, uint64_t) { return corners * corners; });
-    for (int k = 0; k < 2; ++k) {
-        std::sort(order.begin(), order.end(),
-                  [&](uint32_t a, uint32_t b) { return placed_[a].key[k] < placed_[b].key[k]; });
-        const uint64_t scan = groups([k](const Placed& a, const Placed& b) { return a.key[k] == b.key[k]; },
-                                     [](uint64_t corners, uint64_t vertices) { return corners * vertices; });
-        figures_.keyScan = std::max(figures_.keyScan, scan);
-    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return placed_[a].key < placed_[b].key; });
+    figures_.keyScan = groups([](const Placed& a, const Placed& b) { return a.key == b.key; },
+                              [](uint64_t corners, uint64_t vertices) { return corners * vertices; });
 }
 
 bool LoadCost::isBelow(uint32_t object, uint32_t ancestor) const

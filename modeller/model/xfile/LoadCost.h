@@ -76,7 +76,7 @@ private:
     // vertices the loader makes of it (one for each normal its corners name).
     struct Placed {
         uint32_t position[3];
-        uint32_t key[2];
+        uint32_t key;
         uint32_t corners;
         uint32_t copies;
     };
@@ -118,7 +118,7 @@ private:
     std::vector<uint32_t> worldAt_;  // a frame's or mesh's entry in worlds_; none for the identity
     std::vector<uint32_t> baseAt_;   // a frame's parent's entry when the frame begins
     bool severalMatrices_ = false;   // some frame holds more than one matrix
-    std::vector<std::array<double, 16>> worlds_;
+    std::vector<std::array<float, 16>> worlds_;
     std::vector<List> lists_;
     std::vector<Placed> placed_;
     LoadCostFigures figures_;
