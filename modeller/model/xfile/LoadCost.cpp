@@ -92,7 +92,7 @@ float placedValue(const float* p, const float* m, int at)
     return single(sum + m[at + 12]);
 }
 
-// The x87 unit set to single precision while vertices are placed, as the
+// The x87 unit set to single precision while frames and vertices are placed, as the
 // platform's device leaves it for the mesh code on its thread (a device made
 // without preserving the unit's state); elsewhere floats are worked as floats.
 class SinglePrecision {
@@ -262,6 +262,7 @@ bool LoadCost::placeBy(uint32_t matrix, uint32_t frame)
 // Every mesh placed and the sums counted; faces and materials do not depend on the places.
 bool LoadCost::placeAll(bool inOrder)
 {
+    const SinglePrecision precision;
     placed_.clear();
     figures_.faces = figures_.materials = records_ = 0;
     if (!placeFrames(inOrder))
@@ -388,7 +389,6 @@ bool LoadCost::countCopies(Values& normals, const std::vector<uint32_t>& polygon
 bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
                              const std::vector<uint32_t>& copies, uint32_t world)
 {
-    const SinglePrecision precision;
     const float* m = world == kNone ? nullptr : worlds_[world].data();
     for (size_t v = 0; v < corners.size(); ++v) {
         float p[3] = {positions[v * 3], positions[v * 3 + 1], positions[v * 3 + 2]};
