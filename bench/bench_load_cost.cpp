@@ -62,6 +62,14 @@ unsigned largestAccepted(const CostClass& c)
     return low;
 }
 
+// The open time the counted terms predict, from the per-unit times the bound
+// was chosen from (the README's figures).
+double estimateMs(const LoadCostFigures& cost)
+{
+    return cost.faces * 0.007 + cost.cornerPairs * 20e-6 + cost.keyScan * 2.5e-6 + cost.materials * 0.012
+           + cost.bytes / 1048576.0 * 19.0;
+}
+
 double peakMegabytes()
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -106,11 +114,12 @@ void row(IDirect3DDevice9* device, const char* name, unsigned size, const std::s
     const bool ready = accepted(body, &cost);
     bool opened = false;
     const double ms = openTime(device, body, opened);
-    std::printf("%-10s %8u  %6.1f MB  faces %8llu  materials %6llu  corner pairs %11llu  key scan %11llu  %s %9.1f ms  "
+    std::printf("%-10s %8u  %6.1f MB  faces %8llu  materials %6llu  corner pairs %11llu  key scan %11llu  %s %9.1f ms "
+                "(estimate %7.1f ms)  "
                 "peak %.0f MB\n",
                 name, size, body.size() / 1048576.0, (unsigned long long)cost.faces, (unsigned long long)cost.materials,
                 (unsigned long long)cost.cornerPairs, (unsigned long long)cost.keyScan,
-                opened ? "opened" : (ready ? "FAILED" : "refused"), ms, peakMegabytes());
+                opened ? "opened" : (ready ? "FAILED" : "refused"), ms, estimateMs(cost), peakMegabytes());
 }
 
 }

@@ -29,24 +29,27 @@ public:
     // The bound, from the open times of the i686 build under 32-bit Wine on the
     // real road (read, rebuild, load, compaction, materials, split, parts, one
     // frame drawn; bench_load_cost), each term's worst accepted body kept under
-    // 2 s so that all of them together stay under 10 s.
-    // Triangles spread over 65,536 vertices: 100,000 open in 0.3 s, 200,000 in
-    // 1.5 s, 400,000 in 2.8 s (about 7 us a face; two to four times that while
-    // the machine is busy).
+    // 2 s so that all of them together stay under 10 s: every term at once up
+    // to the face bound opens in 2.2 s (5.1 s while the machine was busy).
+    // Triangles spread over 65,536 vertices: 100,000 open in 0.3 to 1.0 s,
+    // 150,000 in 1.0 s, 200,000 in 1.5 to 4.5 s (about 7 us a face, up to
+    // three times that while the machine is busy).
     static constexpr uint64_t kMaxFaces = 150000;
     // Meshes of 150 materials, each a run of one quad, joined: 4,000 open in
-    // 0.06 s, 16,000 in about 1 s (the time grows faster than the count).
+    // 0.04 s, 12,000 in 0.15 s (1.5 s while the machine was busy); each
+    // material may also name a texture.
     static constexpr uint64_t kMaxMaterials = 12000;
-    // Triangles over three positions: 48 M pairs open in 0.75 s (0.95 s as two
-    // meshes joined), 192 M in 3.1 s (4.0 s joined); a fan of 268 M in 5.3 s
-    // (16 to 21 ns a pair).
+    // Triangles over three positions: 48 M pairs open in 0.75 to 1.2 s (1.0 to
+    // 1.5 s as two meshes joined), at the bound in 1.2 to 1.5 s (1.6 to 1.7 s
+    // joined), 192 M in 3.1 to 4.8 s; a fan at the bound in 1.1 to 1.5 s (16 to
+    // 25 ns a pair).
     static constexpr uint64_t kMaxCornerPairs = 64000000;
-    // A grid on the plane x + y + z = 0: 252 M open in 0.5 to 0.8 s, 1,265 M in
-    // 2.4 to 3.1 s (about 2 to 3 ns each).
+    // A grid on the plane x + y + z = 0: 252 M open in 0.5 to 0.8 s, 499 M
+    // (95 x 95 cells) in 1.0 to 1.3 s, 1,265 M in 2.4 to 3.1 s (2 to 3 ns each).
     static constexpr uint64_t kMaxKeyScan = 500000000;
     // The rebuilt objects, whatever they hold (a list of normals no face
-    // needs): 23 MB open in 0.45 s, 92 MB in 1.7 s (about 19 ms a MB). The
-    // rebuild stops at this size.
+    // needs): 23 MB open in 0.4 s, 64 MiB in 1.0 to 1.3 s, 92 MB in 1.7 s
+    // (about 19 ms a MB). The rebuild stops at this size.
     static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
 
     // False (getFailure()) when the objects cannot be read, hold a value that
