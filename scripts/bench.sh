@@ -14,8 +14,8 @@ else
 fi
 dir=$root/build$([ "$arch" = i686 ] || echo "-$arch")
 # The benchmarks without a device, and those that draw (on a display of their own).
-plain=(bench_maker)
-drawing=(bench_model bench_paint bench_load_cost)
+plain=(bench_maker bench_texture)
+drawing=(bench_model bench_paint bench_load_cost bench_open)
 
 [ -f "$dir/CMakeCache.txt" ] || configure "$arch" "$dir" OFF OFF
 cmake --build "$dir" --target "${plain[@]}" "${drawing[@]}" >/dev/null

@@ -55,6 +55,7 @@ void ListView::setRect(const RECT& rect)
 void ListView::deleteAllItems()
 {
     SendMessageA(window_, LVM_DELETEALLITEMS, 0, 0);
+    rowOfData_.clear();
 }
 
 int ListView::insertItem(const std::string& text, int data)
@@ -64,7 +65,11 @@ int ListView::insertItem(const std::string& text, int data)
     item.iItem = static_cast<int>(SendMessageA(window_, LVM_GETITEMCOUNT, 0, 0));
     item.pszText = const_cast<char*>(text.c_str());
     item.lParam = data;
-    return static_cast<int>(SendMessageA(window_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    countChange();
+    const int row = static_cast<int>(SendMessageA(window_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row != -1)
+        rowOfData_.emplace(data, row);
+    return row;
 }
 
 void ListView::selectItem(int row)
@@ -94,11 +99,27 @@ int ListView::getItemParam(int row) const
 
 int ListView::findItemByParam(int data) const
 {
+    // The row insertItem gave the data, read once to be sure; else every row.
+    const auto known = rowOfData_.find(data);
+    if (known != rowOfData_.end() && readItemParam(known->second) == data)
+        return known->second;
     const int count = static_cast<int>(SendMessageA(window_, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row)
-        if (getItemParam(row) == data)
+        if (readItemParam(row) == data)
             return row;
     return -1;
+}
+
+int ListView::readItemParam(int row) const
+{
+    ++rowsRead_;
+    return getItemParam(row);
+}
+
+void ListView::countChange()
+{
+    if (redraw_)
+        ++rowsChangedWhileRedrawing_;
 }
 
 void ListView::setCheckState(int row, int checked)
@@ -106,6 +127,7 @@ void ListView::setCheckState(int row, int checked)
     LVITEMA item = {};
     item.stateMask = LVIS_STATEIMAGEMASK;
     item.state = checkState(checked);
+    countChange();
     settingCheck_ = true;
     SendMessageA(window_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
     settingCheck_ = false;
@@ -120,13 +142,23 @@ void ListView::setItemCheck(int row, int checked)
 void ListView::setAllItemsCheck(int checked)
 {
     const int count = static_cast<int>(SendMessageA(window_, LVM_GETITEMCOUNT, 0, 0));
+    setRedraw(false);
     for (int row = 0; row < count; ++row)
         setItemCheck(row, checked);
+    setRedraw(true);
 }
 
 void ListView::invalidate()
 {
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+void ListView::setRedraw(bool redraw)
+{
+    redraw_ = redraw;
+    SendMessageA(window_, WM_SETREDRAW, redraw ? TRUE : FALSE, 0);
+    if (redraw)
+        invalidate();
 }
 
 }

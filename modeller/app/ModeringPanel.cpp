@@ -123,6 +123,7 @@ void ModeringPanel::selectParts(int partIndex)
 
 void ModeringPanel::redraw()
 {
+    ++redrawCount;
     if (HWND view = d3dWindow.getHandle())
         InvalidateRect(view, nullptr, TRUE);
 }

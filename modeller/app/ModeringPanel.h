@@ -32,6 +32,8 @@ public:
     // the current part is on.
     void selectParts(int partIndex);
     void redraw();
+    // How many redraws were asked for since the panel was made.
+    unsigned getRedrawCount() const { return redrawCount; }
     int resetDevice();
     void setFrame(IFrameWindow* frame);
     void setWindowEventListener(IWindowEventListener* listener);
@@ -51,6 +53,7 @@ private:
     int rotateAboutParts = 1;
     int deleteFaceMode = 0;
     int browseMode = 0;
+    unsigned redrawCount = 0;
 };
 
 }

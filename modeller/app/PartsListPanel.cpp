@@ -148,6 +148,16 @@ void PartsListPanel::onEndLabelEdit(const NMLVDISPINFOA& info)
     Modering::getInstance()->setPartsName(listView.getItemParam(info.item.iItem), text);
 }
 
+void PartsListPanel::beginFill()
+{
+    listView.setRedraw(false);
+}
+
+void PartsListPanel::endFill()
+{
+    listView.setRedraw(true);
+}
+
 void PartsListPanel::clear()
 {
     // Forgotten, so that the fill's selection of row 0 always reaches the controller.

@@ -26,7 +26,10 @@ public:
     LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     int onNotify(NMHDR* header);
 
-    // The model's fill: clear, then a row and its check per part, then row 0.
+    // The model's fill: clear, then a row and its check per part, then row 0; the
+    // list repaints once, when the fill ends.
+    void beginFill() override;
+    void endFill() override;
     void clear() override;
     void addParts(int partIndex, const std::string& name) override;
     void setPartsCheck(int partIndex, int checked, int redraw) override;

@@ -3,9 +3,11 @@
 #include "ComRef.h"
 #include "archive/PlugInReader.h"
 #include "gfl/Logger.h"
+#include "gfl/File.h"
 #include "gfl/Path.h"
+#include "texture/TextureReader.h"
 
-#include <vector>
+#include <map>
 
 namespace {
 // The last component of a texture name: maps/wood.bmp gives wood.bmp.
@@ -14,6 +16,18 @@ std::string bareFileName(const char* name)
     std::string bare;
     gfl::Path(name).getFileName(bare);
     return bare;
+}
+
+// A file's bytes, when it opens and is no larger than an image may be.
+bool readImageFile(const char* path, std::vector<char>& bytes)
+{
+    gfl::File file(path);
+    unsigned long long size = 0;
+    if (FAILED(file.getSize(&size)) || size > TextureBudget::kMaxFileBytes)
+        return false;
+    bytes.resize(size_t(size));
+    DWORD read = 0;
+    return size == 0 || (SUCCEEDED(file.readAll(bytes.data(), DWORD(size), &read)) && read == size);
 }
 }
 
@@ -32,7 +46,15 @@ Material::~Material()
 int Material::create(const std::string& meshPath, const D3DXMATERIAL* materials, unsigned count,
                      IDirect3DDevice9* device)
 {
+    return create(meshPath, materials, count, device, TextureBudget());
+}
+
+int Material::create(const std::string& meshPath, const D3DXMATERIAL* materials, unsigned count,
+                     IDirect3DDevice9* device, const TextureBudget& budget)
+{
     release();
+    budget_ = budget;
+    createdTextures_ = 0;
     meshPath_ = meshPath;
     device_ = device;
     count_ = count;
@@ -43,10 +65,19 @@ int Material::create(const std::string& meshPath, const D3DXMATERIAL* materials,
     materials_ = std::move(newMaterials);
     textures_ = std::move(newTextures);
 
+    // The first material of each texture name; later ones share its texture.
+    std::map<std::string, unsigned> firstOfName;
     for (unsigned i = 0; i < count; ++i) {
         materials_[i] = materials[i].MatD3D;
         materials_[i].Ambient = materials_[i].Diffuse;
-        loadTexture(materials[i].pTextureFilename, i);
+        const char* name = materials[i].pTextureFilename;
+        if (!name || !name[0])
+            continue;
+        const auto first = firstOfName.emplace(name, i);
+        if (first.second)
+            loadTexture(name, i);
+        else
+            shareTexture(i, first.first->second);
     }
     Logger::getInstance().print(3, "マテリアル作成。");
     return 1;
@@ -94,6 +125,29 @@ void Material::storeTexture(unsigned index, IDirect3DTexture9* texture)
     textures_[index] = texture;
 }
 
+void Material::shareTexture(unsigned index, unsigned from)
+{
+    if (textures_[from])
+        textures_[from]->AddRef();
+    storeTexture(index, textures_[from]);
+}
+
+IDirect3DTexture9* Material::createTexture(const std::vector<char>& bytes, const char* name)
+{
+    TextureImage image;
+    std::string reason;
+    if (!TextureReader::read(bytes.data(), bytes.size(), budget_, image, reason)) {
+        Logger::getInstance().print(2, "テクスチャが読めません（%s）。%s", reason.c_str(), name);
+        return nullptr;
+    }
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(D3DXCreateTextureFromFileInMemory(device_, image.file.data(), UINT(image.file.size()), &texture)))
+        return nullptr;
+    budget_.hold(image.memory);
+    ++createdTextures_;
+    return texture;
+}
+
 int Material::loadTexture(const char* name, unsigned index)
 {
     if (!name || !name[0])
@@ -117,9 +171,8 @@ int Material::loadTextureFromPlugIn(const char* name, unsigned index)
         log.print(2, "プラグインからテクスチャの読み込みに失敗しました。%s", bare.c_str());
         return 0;
     }
-    IDirect3DTexture9* texture = nullptr;
-    // An empty entry is no image; D3DX must not see a pointer into an empty vector.
-    if (data.empty() || FAILED(D3DXCreateTextureFromFileInMemory(device_, data.data(), UINT(data.size()), &texture))) {
+    IDirect3DTexture9* texture = createTexture(data, bare.c_str());
+    if (!texture) {
         log.print(2, "プラグインからテクスチャの作成に失敗しました。%s", bare.c_str());
         return 0;
     }
@@ -148,8 +201,9 @@ int Material::loadTextureFromFile(const char* name, unsigned index)
     gfl::Path path(meshPath_);
     path.toParent();
     path.combine(name);
-    IDirect3DTexture9* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileA(device_, path.c_str(), &texture))) {
+    std::vector<char> data;
+    IDirect3DTexture9* texture = readImageFile(path.c_str(), data) ? createTexture(data, path.c_str()) : nullptr;
+    if (!texture) {
         log.print(2, "ファイルからテクスチャの読み込みに失敗しました。%s", path.c_str());
         return 0;
     }

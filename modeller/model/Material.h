@@ -1,12 +1,17 @@
 #pragma once
 
+#include "texture/TextureBudget.h"
+
 #include <d3dx9.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The mesh's materials as set on the device, at most one texture each, and a
-// fixed white default material for the unfilled-face wireframe.
+// fixed white default material for the unfilled-face wireframe. Every image is
+// read by the editor's texture reader and made from the editor's own file; a
+// texture name shared by several materials is made once and shared by them.
 class Material {
 public:
     Material();
@@ -15,8 +20,11 @@ public:
     Material& operator=(const Material&) = delete;
 
     // Always 1. Textures are taken from the plug-in archive at meshPath, a
-    // resource of the program, or a file beside meshPath, in that order.
+    // resource of the program, or a file beside meshPath, in that order, within
+    // the budget (the default one when none is given).
     int create(const std::string& meshPath, const D3DXMATERIAL* materials, unsigned count, IDirect3DDevice9* device);
+    int create(const std::string& meshPath, const D3DXMATERIAL* materials, unsigned count, IDirect3DDevice9* device,
+               const TextureBudget& budget);
     void release();
 
     // The index must be below the count.
@@ -38,9 +46,16 @@ public:
     const D3DMATERIAL9& getDefaultMaterial() const { return defaultMaterial_; }
     const std::string& getMeshPath() const { return meshPath_; }
     bool isCreated() const { return materials_ != nullptr; }
+    // Textures made by the last create, each once however many materials share it.
+    unsigned getCreatedTextureCount() const { return createdTextures_; }
+    const TextureBudget& getBudget() const { return budget_; }
 
 private:
     void storeTexture(unsigned index, IDirect3DTexture9* texture);
+    void shareTexture(unsigned index, unsigned from);
+    // A texture from an image's bytes through the reader; null, with the
+    // reason logged, when it is left out.
+    IDirect3DTexture9* createTexture(const std::vector<char>& bytes, const char* name);
 
     std::string meshPath_;
     IDirect3DDevice9* device_ = nullptr;
@@ -48,4 +63,6 @@ private:
     std::unique_ptr<D3DMATERIAL9[]> materials_;
     std::unique_ptr<IDirect3DTexture9*[]> textures_;
     D3DMATERIAL9 defaultMaterial_;
+    TextureBudget budget_;
+    unsigned createdTextures_ = 0;
 };

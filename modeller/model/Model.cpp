@@ -440,12 +440,14 @@ void Model::fillPartsList()
 {
     if (!partsList_)
         return;
+    partsList_->beginFill();
     partsList_->clear();
     for (unsigned k = 0; k < partsCount_; ++k) {
         partsList_->addParts(int(k), parts_[k].getName());
         partsList_->setPartsCheck(int(k), parts_[k].isVisible(), 0);
     }
     partsList_->selectItem(0);
+    partsList_->endFill();
 }
 
 int Model::release()

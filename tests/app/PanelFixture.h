@@ -103,6 +103,18 @@ inline std::string quadsFile(unsigned n)
     return xfile::writeText({xfile::Node::meshNode(mesh)});
 }
 
+// Writes n quads into the folder as a .x file; its path.
+inline std::string writeQuads(TempDir& folder, const std::string& name, unsigned n)
+{
+    const std::string path = folder.file(name);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    REQUIRE(file != nullptr);
+    const std::string text = quadsFile(n);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    return path;
+}
+
 // Built once per test program: the child-window classes register once per process.
 class Editor {
 public:
@@ -123,10 +135,11 @@ public:
     HWND view() { return modering().getD3DWindow().getHandle(); }
     const std::string& modelPath() const { return modelPath_; }
 
-    // Opens the quads through command 1000 as the person would.
-    void open()
+    // Opens the quads, or the model at path, through command 1000 as the person would.
+    void open() { open(modelPath_); }
+    void open(const std::string& path)
     {
-        Answers::plugInPath() = modelPath_;
+        Answers::plugInPath() = path;
         REQUIRE(modering().onCommand(frame_, IDM_NEW) == 1);
         REQUIRE(model().isLoaded());
         pump();
@@ -150,6 +163,12 @@ public:
         return (state >> 12) == 2 ? 1 : 0;
     }
     int focusedRow() const { return int(SendMessageA(list(), LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED)); }
+    bool rowSelected(int row) const
+    {
+        return SendMessageA(list(), LVM_GETITEMSTATE, row, LVIS_SELECTED) == LVIS_SELECTED;
+    }
+    // Whether the list is waiting to repaint.
+    bool listInvalid() const { return GetUpdateRect(list(), nullptr, FALSE) != FALSE; }
 
     // Whether the view was asked to redraw since the last forgetRedraws.
     bool redrawn()
@@ -206,12 +225,7 @@ private:
         controller().setPartsList(&partsList());
         REQUIRE(controller().start(TestDevice::get()) == 1);
 
-        modelPath_ = folder_.file("quads.x");
-        FILE* file = std::fopen(modelPath_.c_str(), "wb");
-        REQUIRE(file != nullptr);
-        const std::string text = quadsFile(kParts);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
+        modelPath_ = writeQuads(folder_, "quads.x", kParts);
         pump();
     }
     ~Editor()

@@ -76,6 +76,49 @@ TEST_CASE("the fill lists one row per part in order and makes part 0 current")
     CHECK(editor.model().getParts(0).isCurrent() == 1);
 }
 
+TEST_CASE("a fill of many parts reads each row once and repaints the list once, at its end")
+{
+    constexpr unsigned kMany = 600;
+    Editor& editor = Editor::get();
+    TempDir folder;
+    editor.open(panels::writeQuads(folder, "many.x", kMany));
+    Model& model = editor.model();
+    REQUIRE(model.getPartsCount() == kMany);
+    // As a work file may leave them: every third part hidden, another part current.
+    for (unsigned part = 0; part < kMany; part += 3)
+        model.setPartsVisible(part, 0);
+    model.setCurrentParts(5, 0);
+    tbm::ListView& list = editor.partsList().getListView();
+    const unsigned rowsRead = list.getRowsRead();
+    const unsigned changes = list.getRowsChangedWhileRedrawing();
+    const unsigned redraws = editor.modering().getRedrawCount();
+
+    model.fillPartsList();
+
+    // Each part's row found by reading that row alone; no row changed while the
+    // list repainted; the view redrawn once, for the selection.
+    CHECK(list.getRowsRead() - rowsRead == kMany);
+    CHECK(list.getRowsChangedWhileRedrawing() == changes);
+    CHECK(editor.modering().getRedrawCount() - redraws == 1);
+    CHECK(editor.listInvalid());
+
+    REQUIRE(editor.rowCount() == int(kMany));
+    for (unsigned part = 0; part < kMany; ++part) {
+        CAPTURE(part);
+        const int expected = part % 3 == 0 ? 0 : 1;
+        CHECK(editor.rowText(int(part)) == model.getParts(part).getName());
+        CHECK(list.getItemParam(int(part)) == int(part));
+        CHECK(editor.rowChecked(int(part)) == expected);
+        CHECK(visible(editor, part) == expected);
+    }
+    CHECK(editor.focusedRow() == 0);
+    CHECK(editor.rowSelected(0));
+    CHECK(model.getCurrentParts() == 0);
+    CHECK(model.getParts(0).isCurrent() == 1);
+    CHECK(model.getParts(5).isCurrent() == 0);
+    pump();
+}
+
 TEST_CASE("a refill shows each part's visibility and leaves the model as it was")
 {
     Editor& editor = Editor::get();
@@ -175,6 +218,7 @@ TEST_CASE("show all and hide all set every row and part with one redraw")
     Editor& editor = Editor::get();
     editor.open();
     HWND panel = editor.partsList().getHandle();
+    const unsigned changes = editor.partsList().getListView().getRowsChangedWhileRedrawing();
 
     struct Case {
         const char* name;
@@ -187,12 +231,15 @@ TEST_CASE("show all and hide all set every row and part with one redraw")
         editor.forgetRedraws();
         // As the toolbar sends it.
         SendMessageA(panel, WM_COMMAND, c.command, 0);
+        CHECK(editor.listInvalid());
         CHECK(editor.redrawn());
         for (unsigned part = 0; part < Editor::kParts; ++part) {
             CHECK(editor.rowChecked(int(part)) == c.checked);
             CHECK(visible(editor, part) == c.checked);
         }
     }
+    // The rows change while the list holds its repaints back.
+    CHECK(editor.partsList().getListView().getRowsChangedWhileRedrawing() == changes);
     CHECK(editor.partsList().onCommand(editor.frame(), IDM_SHOW_ALL_PARTS) == 1);
     CHECK(editor.partsList().onCommand(editor.frame(), IDM_NEW) == 0);
 }

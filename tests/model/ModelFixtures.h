@@ -47,24 +47,51 @@ public:
         int check;
     };
 
+    void beginFill() override
+    {
+        filling = true;
+        ++fills;
+    }
+    void endFill() override { filling = false; }
     void clear() override
     {
         rows.clear();
         ++clears;
+        countOutsideFill();
     }
-    void addParts(int partIndex, const std::string& name) override { rows.push_back(Row{name, partIndex, -1}); }
+    void addParts(int partIndex, const std::string& name) override
+    {
+        rows.push_back(Row{name, partIndex, -1});
+        countOutsideFill();
+    }
     void setPartsCheck(int partIndex, int checked, int redraw) override
     {
         if (partIndex >= 0 && unsigned(partIndex) < rows.size())
             rows[partIndex].check = checked;
         lastRedraw = redraw;
+        countOutsideFill();
     }
-    void selectItem(int row) override { selected.push_back(row); }
+    void selectItem(int row) override
+    {
+        selected.push_back(row);
+        countOutsideFill();
+    }
 
     std::vector<Row> rows;
     std::vector<int> selected;
     int clears = 0;
     int lastRedraw = -1;
+    // Fills begun, whether one is under way, and calls made outside one.
+    int fills = 0;
+    bool filling = false;
+    int callsOutsideFill = 0;
+
+private:
+    void countOutsideFill()
+    {
+        if (!filling)
+            ++callsOutsideFill;
+    }
 };
 
 // A strip folded twice: panels at z = 2 and z = 5 face -z, the slanted middle

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -331,4 +332,60 @@ TEST_CASE("each texture source works alone and loadTexture chains them for one s
     REQUIRE(material.loadTexture("blank.bmp", 2) == 1);
     CHECK(textureWidth(material.getTexture(2)) == 4u);
     CHECK(replaced->Release() == 0);
+}
+
+TEST_CASE("materials naming one texture share one texture made once, and releasing them frees it")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    PackedCube cube;
+    LogCapture log;
+    const unsigned count = 3000;
+    std::vector<D3DXMATERIAL> records(count, record("wood.bmp"));
+    records[1] = record("blank.bmp");
+    std::unique_ptr<Material> material(new Material);
+    REQUIRE(material->create(cube.pin, records.data(), count, device) == 1);
+    CHECK(material->getCreatedTextureCount() == 2u);
+    IDirect3DTexture9* wood = material->getTexture(0);
+    REQUIRE(wood != nullptr);
+    CHECK(material->getTexture(1) != wood);
+    unsigned sharing = 0;
+    for (unsigned i = 0; i < count; ++i)
+        sharing += material->getTexture(i) == wood;
+    CHECK(sharing == count - 1);
+    CHECK(LogCapture::count("プラグインからテクスチャを読み込みました。wood.bmp") == 1);
+    // One reference per slot: once the set is gone, the test's own is the last.
+    wood->AddRef();
+    material.reset();
+    CHECK(wood->Release() == 0);
+}
+
+TEST_CASE("a texture past the budget or unreadable is left out with its reason and the material stays")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    TempDir dir;
+    const std::string folder = dir.file("ship");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    writeFile(folder + "\\ship.x", "xof 0303txt 0032\n");
+    writeFile(folder + "\\small.bmp", bitmap(4, 4));
+    writeFile(folder + "\\large.bmp", bitmap(16, 16));
+    // A huge width over a few bytes of pixels, as a damaged plug-in may hold.
+    std::string huge = bitmap(2, 2);
+    huge.replace(18, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    writeFile(folder + "\\huge.bmp", huge);
+    LogCapture log;
+    const D3DXMATERIAL records[] = {record("small.bmp"), record("large.bmp"), record("huge.bmp")};
+    Material material;
+    // Room for the 4 x 4 texture's levels (64 + 16 + 4 bytes) and not for the 16 x 16 one's.
+    REQUIRE(material.create(folder + "\\ship.x", records, 3, device, TextureBudget(200)) == 1);
+    CHECK(textureWidth(material.getTexture(0)) == 4u);
+    CHECK(material.getTexture(1) == nullptr);
+    CHECK(material.getTexture(2) == nullptr);
+    CHECK(material.getBudget().used() == 84u);
+    CHECK(LogCapture::count("テクスチャが読めません（テクスチャのメモリが上限を超える）。" + folder + "\\large.bmp")
+          == 1);
+    CHECK(LogCapture::countContaining("テクスチャが読めません（画像が") == 1);
+    CHECK(LogCapture::count("ファイルからテクスチャの読み込みに失敗しました。" + folder + "\\huge.bmp") == 1);
+    CHECK(LogCapture::count("マテリアル作成。") == 1);
 }

@@ -108,7 +108,11 @@ TEST_CASE("a plug-in and its .x file open into the same parts and fill the list"
     CHECK(model.getParts(0).isCurrent() == 1);
     CHECK(model.getParts(1).isCurrent() == 0);
 
-    // The list: cleared, one checked row per part in order, then row 0 selected.
+    // The list: cleared, one checked row per part in order, then row 0 selected,
+    // all within one fill.
+    CHECK(fromPin.list.fills == 1);
+    CHECK_FALSE(fromPin.list.filling);
+    CHECK(fromPin.list.callsOutsideFill == 0);
     CHECK(fromPin.list.clears == 1);
     REQUIRE(fromPin.list.rows.size() == 3);
     for (unsigned k = 0; k < 3; ++k) {

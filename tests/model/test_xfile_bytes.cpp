@@ -304,6 +304,13 @@ TEST_CASE("the body says how many meshes the hierarchy holds and whether frames 
         {"a mesh inside another object", "Frame A { }\nAnimation {" + quad + "}", 0, false},
         {"two meshes side by side", quad + "Mesh R {\n0;\n0;\n}\n", 2, false},
         {"separators between top-level objects", ";\n" + quad + ";,\n", 1, false},
+        {"a moving matrix referred to under a plain frame",
+         "Frame H { FrameTransformMatrix R {" + scale.substr(scale.find('{') + 1) + "Frame A { { R } " + quad + "} }",
+         1, true},
+        {"a moving matrix referred to from outside the frames",
+         "Frame H { FrameTransformMatrix R {" + scale.substr(scale.find('{') + 1) + "}\nFrame A { { R } Frame B { "
+             + quad + "} }",
+         1, false},
     };
     for (const Case& c : cases) {
         const std::string name = c.name;
@@ -313,7 +320,36 @@ TEST_CASE("the body says how many meshes the hierarchy holds and whether frames 
         REQUIRE(bytes.prepare(text.data(), text.size()) == XFileBytes::kReady);
         CHECK(bytes.getMeshCount() == c.meshes);
         CHECK(bytes.hasNestedTransforms() == c.nested);
+        XFileBytes again;
+        REQUIRE(again.prepare(bytes.data(), bytes.size()) == XFileBytes::kReady);
+        CHECK(again.getMeshCount() == c.meshes);
+        CHECK(again.hasNestedTransforms() == c.nested);
     }
+}
+
+TEST_CASE("a matrix referred to transforms the frame it is written in, as the same matrix written there does")
+{
+    const std::string quad = "Mesh {\n3;\n0.0;0.0;0.0;,\n0.0;1.0;0.0;,\n1.0;1.0;0.0;;\n1;\n3;0,1,2;;\n}\n";
+    const std::string rotation = "{ 0,1,0,0, -1,0,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+    const std::string translation = "{ 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }\n";
+    const std::string referred = std::string(kHeader) + "Frame H { FrameTransformMatrix R " + rotation
+                                 + "FrameTransformMatrix T " + translation + "Frame A { { R } Frame B { { T } " + quad
+                                 + "} } }";
+    const std::string inline_ = std::string(kHeader) + "Frame H { FrameTransformMatrix " + rotation
+                                + "FrameTransformMatrix " + translation + "Frame A { FrameTransformMatrix " + rotation
+                                + "Frame B { FrameTransformMatrix " + translation + quad + "} } }";
+    XFileBytes fromReferences, fromInline, again;
+    REQUIRE(fromReferences.prepare(referred.data(), referred.size()) == XFileBytes::kReady);
+    REQUIRE(fromInline.prepare(inline_.data(), inline_.size()) == XFileBytes::kReady);
+    CHECK(std::string(fromReferences.data(), fromReferences.size())
+          == std::string(fromInline.data(), fromInline.size()));
+    CHECK(fromInline.hasNestedTransforms());
+    CHECK(fromReferences.hasNestedTransforms());
+    CHECK(fromReferences.getMeshCount() == 1);
+    // The rebuilt bytes, prepared again, take the same road.
+    REQUIRE(again.prepare(fromReferences.data(), fromReferences.size()) == XFileBytes::kReady);
+    CHECK(std::string(again.data(), again.size()) == std::string(fromReferences.data(), fromReferences.size()));
+    CHECK(again.hasNestedTransforms());
 }
 
 namespace {

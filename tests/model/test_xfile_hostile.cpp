@@ -204,12 +204,14 @@ std::vector<Hostile> hostileBodies()
                   + " array Empty items[100000000]; }\nMany {}"),
          "", 1},
         {"references: an object referring to itself, compressed", mszip::compress(textBody(header)), "", 1},
-        {"references: a frame referring to itself", textBody("Frame A { { A } }"), "参照が循環している", 0},
+        {"references: a frame referring to itself",
+         textBody("Frame A { { A } Mesh M {" + std::string(kTriangles) + "} }"), "参照が循環している", 0},
         {"tokens: an empty integer list before a mesh's values",
          Bin().name("Mesh").open().integers({}).meshValues().close().out, "", 1},
         {"tokens: a texture name of 511 bytes", withTexture(511), "", 1},
         {"tokens: a texture name of 512 bytes", withTexture(512), "テクスチャの名前が長すぎる", 0},
-        {"tables: a frame of 191 children", textBody("Frame {" + repeated("Frame {}", 191) + "}"),
+        {"tables: a frame of 191 children",
+         std::string(kText) + "Mesh M{" + kTriangles + "}\nFrame {" + repeated("Frame { {M} }", 191) + "}",
          "子オブジェクトが多すぎる", 0},
         {"tables: 30 texture names of 300 bytes in one mesh",
          textMesh("MeshMaterialList{30;2;0,0;"
@@ -356,12 +358,15 @@ std::string collidingReferences()
 
 std::vector<Shape> shapes()
 {
-    std::string chain = kText, cycle = kText, flat = kText, lists = kText, faces;
+    std::string chain = kText, cycle = kText, flat = kText, meshes = kText, lists = kText, faces;
     for (unsigned k = 0; k < 300; ++k)
-        chain += "Frame C" + std::to_string(k) + "{" + (k ? "{C" + std::to_string(k - 1) + "}" : "") + "}\n";
+        chain += "Frame C" + std::to_string(k) + "{"
+                 + (k ? "{C" + std::to_string(k - 1) + "}" : std::string("Mesh{") + kTriangles + "}") + "}\n";
     cycle += std::string("Frame A{{B}}\nFrame B{{A}Mesh{") + kTriangles + "}}\n";
-    for (unsigned k = 0; k < 5000; ++k)
+    for (unsigned k = 0; k < 5000; ++k) {
         flat += "Frame{}";
+        meshes += std::string("Frame{Mesh{") + kTriangles + "}}";
+    }
     for (unsigned f = 0; f < 2000; ++f)
         faces += (f ? ",3;0,1,2;" : "3;0,1,2;");
     const std::string bigMesh = "Mesh{3;0;0;0;,1;0;0;,0;1;0;;2000;" + faces + ";";
@@ -376,7 +381,8 @@ std::vector<Shape> shapes()
          "一つのオブジェクトの中のオブジェクトが多すぎる"},
         {"a chain of 300 references", chain, "書き直したデータが大きすぎる"},
         {"two frames referencing each other", cycle, "参照が循環している"},
-        {"5000 empty frames", flat, "最上位のオブジェクトが多すぎる"},
+        {"5000 empty frames, none written", flat, ""},
+        {"5000 frames each holding a mesh", meshes, "最上位のオブジェクトが多すぎる"},
         {"150 one-index lists in a mesh of 2000 faces", lists, "書き直したデータが大きすぎる"},
         {"one name of 40000 characters", kText + std::string("Frame ") + std::string(40000, 'n') + "{}", ""},
         {"one one-index list in a mesh of 2000 faces",

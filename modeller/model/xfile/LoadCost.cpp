@@ -1,6 +1,7 @@
 #include "LoadCost.h"
 
 #include "modeller/model/LittleEndian.h"
+#include "XParserLimits.h"
 #include "XTokenizer.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kMaxVertices = 65536; // as the rebuild allows over every mesh
 
 enum Kind : uint8_t { kOther, kFrame, kMatrix, kMesh, kNormals, kMaterialList };
 
@@ -281,7 +281,7 @@ bool LoadCost::placeMesh(uint32_t mesh)
 {
     Values values(bytes_, lists_, objects_[mesh]);
     uint32_t vertexCount = 0;
-    if (!values.take(vertexCount) || vertexCount > kMaxVertices)
+    if (!values.take(vertexCount) || vertexCount > xlimits::kMaxVertices)
         return fail("書き直したデータが読めない");
     std::vector<float> positions(size_t(vertexCount) * 3);
     for (float& p : positions) {

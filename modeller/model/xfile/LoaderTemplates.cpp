@@ -86,15 +86,15 @@ struct Keyword {
     uint16_t code;
 };
 
-// Primitive types and "array"; STRING is the binary LPSTR.
-const Keyword kKeywords[] = {{"WORD", 40},    {"DWORD", 41},   {"FLOAT", 42},  {"DOUBLE", 43}, {"CHAR", 44},
-                             {"UCHAR", 45},   {"SWORD", 46},   {"SDWORD", 47}, {"VOID", 48},   {"STRING", 49},
-                             {"UNICODE", 50}, {"CSTRING", 51}, {"ARRAY", 52}};
+// Primitive types and "array", compared regardless of case; STRING is the binary LPSTR.
+const Keyword kKeywords[] = {{"word", 40},    {"dword", 41},   {"float", 42},  {"double", 43}, {"char", 44},
+                             {"uchar", 45},   {"sword", 46},   {"sdword", 47}, {"void", 48},   {"string", 49},
+                             {"unicode", 50}, {"cstring", 51}, {"array", 52}};
 
 uint16_t keywordCode(const char* name, size_t size)
 {
     for (const Keyword& keyword : kKeywords) {
-        if (std::strlen(keyword.text) == size && _strnicmp(keyword.text, name, size) == 0)
+        if (isSameWord(name, size, keyword.text))
             return keyword.code;
     }
     return 0;

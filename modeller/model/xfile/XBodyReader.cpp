@@ -1,14 +1,13 @@
 #include "XBodyReader.h"
 
+#include "XParserLimits.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-// Objects nest at most this deep in a body read; what reaches the parser is
-// bounded again, by the parser's own limits, as it is written.
-constexpr size_t kMaxNesting = 4096;
 constexpr size_t kGuidBytes = 16;
 
 bool isNumber(XTokenCode code)
@@ -120,7 +119,7 @@ bool XBodyReader::readTemplate()
 // type [name] [<guid>] {
 bool XBodyReader::beginObject(const XToken& type)
 {
-    if (open_.size() >= kMaxNesting)
+    if (open_.size() >= xlimits::kMaxNesting)
         return fail("オブジェクトの入れ子が深すぎる");
     XToken token, name;
     if (!readNameAndGuid(token, name) || token.code != kXOpenBrace)
@@ -138,7 +137,7 @@ bool XBodyReader::beginObject(const XToken& type)
 uint32_t XBodyReader::keep(XKind kind, bool reference, const XToken& name)
 {
     const uint32_t parent = open_.empty() ? kXNone : open_.back().object == kXNone ? kXHidden : open_.back().object;
-    objects_.push_back(XObject{kind, reference, false, parent, uint32_t(name.text), uint32_t(name.textSize)});
+    objects_.push_back(XObject{kind, reference, parent, uint32_t(name.text), uint32_t(name.textSize)});
     return uint32_t(objects_.size() - 1);
 }
 
@@ -198,9 +197,6 @@ bool XBodyReader::endValues(Open& object)
     kept.valueCount = uint32_t(count);
     kept.info = uint32_t(infos_.size());
     infos_.push_back(info);
-    if (object.kind == XKind::kMatrix && info.transforming && kept.parent < objects_.size()
-        && objects_[kept.parent].kind == XKind::kFrame)
-        objects_[kept.parent].transforming = true;
     return true;
 }
 
@@ -213,6 +209,8 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
     if (!hasValues(object.kind))
         return true;
     const bool floats = token.code == kXFloat || token.code == kXFloatList;
+    if (!token.count)
+        return true;
     isFloat_.insert(isFloat_.end(), token.count, floats);
     steps_ += token.count;
     if (tokens_.isBinary() && tokens_.valueBytes(token) == 4) { // little-endian words, as the host's
@@ -244,8 +242,8 @@ bool XBodyReader::takeText(Open& object, const XToken& token)
         return fail("文字列の置けない所に文字列がある");
     object.hasText = true;
     XObject& kept = objects_[object.object];
-    kept.valueAt = uint32_t(token.text);
-    kept.valueCount = uint32_t(token.textSize);
+    kept.textAt = uint32_t(token.text);
+    kept.textSize = uint32_t(token.textSize);
     return true;
 }
 

@@ -15,14 +15,15 @@ constexpr uint32_t kXHidden = ~0u - 1; // inside an object read into nothing
 struct XObject {
     XKind kind;
     bool reference;
-    bool transforming = false; // a frame holding a matrix other than the identity
-    uint32_t parent;           // kXNone at the top level, or kXHidden
-    uint32_t nameAt;           // its name in the body, or the name a reference gives
+    uint32_t parent; // kXNone at the top level, or kXHidden
+    uint32_t nameAt; // its name in the body, or the name a reference gives
     uint32_t nameSize;
     uint32_t target = kXNone; // a reference's object
-    uint32_t valueAt = 0;     // its values in getValues(); a texture name's characters in the body
+    uint32_t valueAt = 0;     // its values in getValues()
     uint32_t valueCount = 0;
     uint32_t info = kXNone; // its XLayoutInfo in getInfos(), for the kinds with values
+    uint32_t textAt = 0;    // a texture name's characters in the body
+    uint32_t textSize = 0;
 };
 
 // Reads a whole .x body through its tokens: the templates it declares (only

@@ -1,27 +1,15 @@
 #include "XBodyWriter.h"
 
+#include "XParserLimits.h"
+
 #include "modeller/model/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+using namespace xlimits;
 
-// The parser's fixed tables, measured with the i686 build under 32-bit Wine,
-// kept with a margin.
-// A chain of 1,998 frames over a mesh loads; one of 1,999 faults the parser.
-constexpr uint32_t kMaxSubObjects = 1900; // objects in one top-level object, itself included
-// 200 children load; 201 are refused.
-constexpr uint32_t kMaxChildren = 190;
-// 496 top-level objects load; 499 are refused.
-constexpr uint32_t kMaxTopObjects = 450;
-// Texture names of one top-level object, each with its terminator: 9,999
-// bytes load, 10,100 are refused.
-constexpr uint32_t kMaxTextPerTop = 9000;
-// A binary string of 512 bytes before a reference faults the parser; 511 load.
-constexpr uint32_t kMaxText = 511;
-// The editor's 16-bit indices, over every mesh loaded.
-constexpr uint64_t kMaxVertices = 65536;
+namespace {
 
 const char* nameOf(XKind kind)
 {
@@ -68,30 +56,90 @@ bool XBodyWriter::write()
     for (uint32_t i = 0; i < objects.size(); ++i) {
         const XObject& object = objects[i];
         const bool top = object.parent == kXNone && !object.reference;
-        if (top && (object.kind == XKind::kFrame || object.kind == XKind::kMesh) && !writeTop(i))
+        if (top && meshBelow_[i] && !writeTop(i))
             return false;
     }
     return true;
 }
 
-// Each object's children that the loaders read, references replaced by their objects.
+// Each object's children that the loaders read, references replaced by their
+// objects, frames with no mesh below them left out.
 void XBodyWriter::linkKept()
 {
     const std::vector<XObject>& objects = body_.getObjects();
     const std::vector<uint32_t>& childAt = body_.getChildAt();
     const std::vector<uint32_t>& children = body_.getChildren();
+    std::vector<uint32_t> readAt(objects.size() + 1, 0), read;
+    for (uint32_t o = 0; o < objects.size(); ++o) {
+        readAt[o] = uint32_t(read.size());
+        for (uint32_t at = childAt[o]; at < childAt[o + 1]; ++at) {
+            const uint32_t child = objects[children[at]].reference ? objects[children[at]].target : children[at];
+            if (holds(objects[o].kind, objects[child].kind))
+                read.push_back(child);
+        }
+    }
+    readAt[objects.size()] = uint32_t(read.size());
+    markMeshesBelow(readAt, read);
     keptAt_.assign(objects.size() + 1, 0);
     kept_.clear();
     for (uint32_t o = 0; o < objects.size(); ++o) {
         keptAt_[o] = uint32_t(kept_.size());
-        for (uint32_t at = childAt[o]; at < childAt[o + 1]; ++at) {
-            const uint32_t child = objects[children[at]].reference ? objects[children[at]].target : children[at];
-            if (holds(objects[o].kind, objects[child].kind))
-                kept_.push_back(child);
+        for (uint32_t at = readAt[o]; at < readAt[o + 1]; ++at) {
+            if (objects[read[at]].kind != XKind::kFrame || meshBelow_[read[at]])
+                kept_.push_back(read[at]);
         }
     }
     keptAt_[objects.size()] = uint32_t(kept_.size());
-    steps_ += children.size();
+    steps_ += children.size() + 2 * read.size();
+}
+
+// Meshes, and frames with a mesh below them (references followed): from each
+// mesh up through the frames that read it, each object marked once.
+void XBodyWriter::markMeshesBelow(const std::vector<uint32_t>& readAt, const std::vector<uint32_t>& read)
+{
+    const std::vector<XObject>& objects = body_.getObjects();
+    std::vector<uint32_t> readerAt(objects.size() + 1, 0), readers(read.size());
+    for (uint32_t child : read)
+        ++readerAt[child + 1];
+    for (size_t n = 1; n < readerAt.size(); ++n)
+        readerAt[n] += readerAt[n - 1];
+    std::vector<uint32_t> filled(readerAt.begin(), readerAt.end() - 1);
+    for (uint32_t o = 0; o < objects.size(); ++o) {
+        for (uint32_t at = readAt[o]; at < readAt[o + 1]; ++at)
+            readers[filled[read[at]]++] = o;
+    }
+    meshBelow_.assign(objects.size(), 0);
+    std::vector<uint32_t> found;
+    for (uint32_t o = 0; o < objects.size(); ++o) {
+        if (objects[o].kind == XKind::kMesh) {
+            meshBelow_[o] = 1;
+            found.push_back(o);
+        }
+    }
+    while (!found.empty()) {
+        const uint32_t below = found.back();
+        found.pop_back();
+        for (uint32_t at = readerAt[below]; at < readerAt[below + 1]; ++at) {
+            const uint32_t frame = readers[at];
+            if (objects[frame].kind == XKind::kFrame && !meshBelow_[frame]) {
+                meshBelow_[frame] = 1;
+                found.push_back(frame);
+            }
+        }
+    }
+}
+
+// A frame transforms when a matrix it is written with (its own or one it
+// refers to) is not the identity.
+bool XBodyWriter::transforms(uint32_t frame) const
+{
+    const std::vector<XObject>& objects = body_.getObjects();
+    for (uint32_t at = keptAt_[frame]; at < keptAt_[frame + 1]; ++at) {
+        const XObject& child = objects[kept_[at]];
+        if (child.kind == XKind::kMatrix && infoOf(child).transforming)
+            return true;
+    }
+    return false;
 }
 
 // One top-level object and everything below it, without recursion.
@@ -130,7 +178,7 @@ bool XBodyWriter::enter(uint32_t object, unsigned char moving)
         return fail("一つのオブジェクトの中のオブジェクトが多すぎる");
     if (keptAt_[object + 1] - keptAt_[object] > kMaxChildren)
         return fail("子オブジェクトが多すぎる");
-    if (kept.kind == XKind::kFrame && kept.transforming)
+    if (kept.kind == XKind::kFrame && transforms(object))
         moving = static_cast<unsigned char>(std::min(2, moving + 1));
     if (kept.kind == XKind::kMesh && !checkMesh(infoOf(kept), moving))
         return false;
@@ -217,16 +265,17 @@ bool XBodyWriter::writeMaterialList(uint32_t object)
 // A string token and the separator the parser reads after it.
 bool XBodyWriter::writeText(const XObject& texture)
 {
-    if (texture.valueCount > kMaxText)
+    if (texture.textSize > kMaxText)
         return fail("テクスチャの名前が長すぎる");
-    textBytes_ += texture.valueCount + 1;
+    textBytes_ += texture.textSize + 1;
     if (textBytes_ > kMaxTextPerTop)
         return fail("一つのオブジェクトの中のテクスチャの名前が長すぎる");
-    if (!room(6 + uint64_t(texture.valueCount) + 2))
+    if (!room(6 + uint64_t(texture.textSize) + 2))
         return false;
     putToken(kXString);
-    appendWord(out_, texture.valueCount);
-    out_.insert(out_.end(), body_.getBody() + texture.valueAt, body_.getBody() + texture.valueAt + texture.valueCount);
+    appendWord(out_, texture.textSize);
+    const char* text = body_.getBody() + texture.textAt;
+    out_.insert(out_.end(), text, text + texture.textSize);
     putToken(kXSemicolon);
     return true;
 }

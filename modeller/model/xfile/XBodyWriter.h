@@ -7,15 +7,18 @@
 #include <vector>
 
 // Writes what the mesh loaders read of a body, and nothing else, as binary
-// tokens in one form: the frames and meshes at the top level, each frame's
-// matrices, frames and meshes, each mesh's normals, texture coordinates, vertex
-// colours and material lists, their materials and texture names. Every object
-// is unnamed and every reference is replaced by the object it names, so the
+// tokens in one form: the meshes, and the frames with a mesh below them, at
+// the top level, each such frame's matrices, frames and meshes, each mesh's
+// normals, texture coordinates, vertex colours and material lists, their
+// materials and texture names. Every object is unnamed and every reference is
+// replaced by the object it names, so the
 // parser meets no name, no reference and no declaration of the body; values go
 // as integer and float lists of 4-byte words, none empty. A one-index material
 // list is given that index for every face. The parser's own limits (nesting,
 // objects, children, vertices, string length, output size) are checked as the
-// bytes are written, before any of them reaches it.
+// bytes are written, before any of them reaches it. Meshes, their faces and
+// vertices and which frames transform are counted on the tree as written: an
+// object referred to counts once for each place it is written.
 class XBodyWriter {
 public:
     XBodyWriter(const XBodyReader& body, std::vector<char>& out, size_t outputLimit);
@@ -45,6 +48,8 @@ private:
     };
 
     void linkKept();
+    void markMeshesBelow(const std::vector<uint32_t>& readAt, const std::vector<uint32_t>& read);
+    bool transforms(uint32_t frame) const;
     bool writeTop(uint32_t top);
     bool enter(uint32_t object, unsigned char moving);
     bool checkMesh(const XLayoutInfo& info, unsigned char moving);
@@ -65,6 +70,7 @@ private:
     const char* failure_ = nullptr;
     std::vector<uint32_t> keptAt_; // kept_[keptAt_[o] .. keptAt_[o + 1]): what o's loader reads below it
     std::vector<uint32_t> kept_;
+    std::vector<unsigned char> meshBelow_; // a mesh, or a frame with a mesh below it
     std::vector<Step> path_;
     std::vector<unsigned char> onPath_;
     uint32_t topObjects_ = 0;

@@ -5,6 +5,7 @@
 #include "LoaderTemplates.h"
 #include "XBodyReader.h"
 #include "XBodyWriter.h"
+#include "XParserLimits.h"
 #include "XTokenizer.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace {
 constexpr size_t kHeaderSize = 16; // "xof " version(4) format(4) float size(4)
 constexpr size_t kFormatAt = 8;
 constexpr size_t kFloatSizeAt = 12;
-constexpr size_t kMaxBytes = size_t(256) << 20; // what the parser is given at most
-constexpr uint64_t kMaxGrowth = 8;              // the rebuilt body at most this many times the body
 const char kHeader[] = "xof 0303bin 0032";
 
 bool formatIs(const char* header, const char* format)
@@ -81,8 +80,8 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
 
     const std::string& templates = rebuiltTemplates();
     const uint64_t limit =
-        std::min<uint64_t>(std::min<uint64_t>(kMaxBytes, kHeaderSize + templates.size() + LoadCost::kMaxBytes),
-                           kHeaderSize + templates.size() + bodySize * kMaxGrowth);
+        std::min<uint64_t>(std::min<uint64_t>(xlimits::kMaxBytes, kHeaderSize + templates.size() + LoadCost::kMaxBytes),
+                           kHeaderSize + templates.size() + bodySize * xlimits::kMaxGrowth);
     bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
     bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());

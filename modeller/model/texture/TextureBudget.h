@@ -1,0 +1,43 @@
+#pragma once
+
+#include <d3d9.h>
+
+#include <string>
+
+// The memory textures may take: a limit for one texture and one for all the
+// textures of a model together.
+//
+// Figures for the 32-bit editor (2 GiB of address space, under Wine with the
+// GL driver's own copy of every managed texture): a texture of 4096 x 4096
+// 32-bit pixels is 64 MiB at level 0 and 85.3 MiB with its mip chain; while it
+// is made, the decoded pixels (64 MiB), the editor's rebuilt file (85.3 MiB
+// at most) and the creator's own surface (64 MiB) live beside it, so one such
+// texture peaks near 300 MiB and leaves 85.3 MiB twice (system copy and GL
+// copy). All textures together keep to 256 MiB of levels, 512 MiB held in
+// the process, a quarter of its address space.
+class TextureBudget {
+public:
+    static const unsigned kMaxSide = 8192;                         // either dimension, as the texture is made
+    static const unsigned long long kMaxPixels = 4096ull * 4096;   // level 0 of one texture
+    static const unsigned long long kMaxTotalBytes = 256ull << 20; // all levels of all textures
+    static const unsigned long long kMaxFileBytes = 128ull << 20;  // one image's bytes as read
+
+    explicit TextureBudget(unsigned long long totalBytes = kMaxTotalBytes) : total_(totalBytes) {}
+
+    // Whether a texture of these dimensions, levels and format fits beside
+    // what is held; else false with the reason.
+    bool admits(unsigned width, unsigned height, unsigned levels, D3DFORMAT format, std::string& reason) const;
+    void hold(unsigned long long bytes) { used_ += bytes; }
+    unsigned long long used() const { return used_; }
+
+    // Bytes of all levels of a texture; the creator rounds a side up to a power
+    // of two for an image it resizes, so callers pass the sides as created.
+    static unsigned long long levelBytes(unsigned width, unsigned height, D3DFORMAT format);
+    static unsigned long long chainBytes(unsigned width, unsigned height, unsigned levels, D3DFORMAT format);
+    static unsigned fullChain(unsigned width, unsigned height);
+    static unsigned powerOfTwoAtLeast(unsigned side);
+
+private:
+    unsigned long long total_;
+    unsigned long long used_ = 0;
+};
