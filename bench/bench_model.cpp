@@ -10,6 +10,7 @@
 #include "modeller/model/Model.h"
 #include "modeller/model/xfile/XFileBytes.h"
 #include "MsZipWriter.h"
+#include "ReplacedAllocation.h"
 #include "TestDevice.h"
 #include "Timing.h"
 #include "XFileWriter.h"
@@ -29,32 +30,9 @@
 // Every allocation of the process is counted, to see whether a warm pick allocates.
 static std::atomic<unsigned long> g_allocations{0};
 
-void* operator new(std::size_t size)
+void allocationHook(std::size_t)
 {
     ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 namespace {

@@ -71,30 +71,31 @@ int Model::open(const std::string& path, float fov)
         resolvePlugInPath(meshPath);
         savePath = path;
     }
-    if (!loadGuarded(meshPath, savePath)) {
-        release();
-        localWorld_.init(D3DXVECTOR3(0.0f, 0.0f, 0.0f), kDefaultRadius, fov);
-        return 0;
+    // Running out of memory anywhere on the way fails the open as any failed load does.
+    try {
+        if (!load(meshPath, savePath))
+            return closeFailed(fov);
+        loaded_ = 1;
+        localWorld_.init(center_, radius_, fov);
+        // Part 0 is current after every open, whatever the records said.
+        currentParts_ = 0;
+        for (unsigned i = 0; i < partsCount_; ++i)
+            parts_[i].setCurrent(i == 0 ? 1 : 0);
+        fillPartsList();
+    } catch (const std::bad_alloc&) {
+        Logger::getInstance().print(1, "メモリが足りません。%s", path.c_str());
+        if (partsList_)
+            partsList_->clear();
+        return closeFailed(fov);
     }
-    loaded_ = 1;
-    localWorld_.init(center_, radius_, fov);
-    // Part 0 is current after every open, whatever the records said.
-    currentParts_ = 0;
-    for (unsigned i = 0; i < partsCount_; ++i)
-        parts_[i].setCurrent(i == 0 ? 1 : 0);
-    fillPartsList();
     return 1;
 }
 
-// A load that runs out of memory fails as any other failed load does.
-int Model::loadGuarded(const std::string& meshPath, std::string savePath)
+int Model::closeFailed(float fov)
 {
-    try {
-        return load(meshPath, std::move(savePath));
-    } catch (const std::bad_alloc&) {
-        Logger::getInstance().print(1, "メモリが足りません。%s", meshPath.c_str());
-        return 0;
-    }
+    release();
+    localWorld_.init(D3DXVECTOR3(0.0f, 0.0f, 0.0f), kDefaultRadius, fov);
+    return 0;
 }
 
 int Model::load(const std::string& meshPath, std::string savePath)

@@ -78,7 +78,8 @@ public:
     DrawOptions& getDrawOptions() { return drawOptions_; }
 
 private:
-    int loadGuarded(const std::string& meshPath, std::string savePath);
+    // Releases what a failed open left and resets the view; 0.
+    int closeFailed(float fov);
     int prepareMeshBytes(const void* data, size_t size, const char* source, XFileBytes& bytes);
     int loadMeshFromBytes(const void* data, size_t size, const char* source, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace costshape {
@@ -87,6 +89,29 @@ inline xfile::Mesh materialStrip(unsigned count)
     return mesh;
 }
 
+// count strips of 75 quads side by side, apart; the faces of each strip take
+// materials 0 to 149 in turn, so every part draws 150 runs.
+inline xfile::Mesh runs(unsigned count)
+{
+    xfile::Mesh mesh;
+    mesh.materials.resize(150);
+    for (unsigned k = 0; k < count; ++k) {
+        const unsigned base = unsigned(mesh.positions.size());
+        for (unsigned i = 0; i <= 75; ++i) {
+            mesh.positions.push_back({float(i), float(k) * 2.0f, 0.0f});
+            mesh.positions.push_back({float(i), float(k) * 2.0f + 1.0f, 0.0f});
+        }
+        for (unsigned i = 0; i < 75; ++i) {
+            const unsigned a = base + 2 * i;
+            mesh.faces.push_back({a, a + 1, a + 3});
+            mesh.faces.push_back({a, a + 3, a + 2});
+            mesh.faceMaterials.push_back(2 * i);
+            mesh.faceMaterials.push_back(2 * i + 1);
+        }
+    }
+    return mesh;
+}
+
 // count separate triangles, each a part of its own.
 inline xfile::Mesh parts(unsigned count)
 {
@@ -131,6 +156,49 @@ inline xfile::Mesh splitPoleSphere(unsigned slices, unsigned stacks)
 
 namespace costshape {
 
+// A binary body of one triangle whose normals list holds count normals: bytes
+// the loaders read that no face needs (about 12 bytes a normal).
+inline std::string bulkNormals(unsigned count)
+{
+    std::string out = "xof 0303bin 0032";
+    auto half = [&](unsigned v) { out.append({char(v & 0xFF), char(v >> 8 & 0xFF)}); };
+    auto word = [&](unsigned v) {
+        half(v & 0xFFFF);
+        half(v >> 16);
+    };
+    auto name = [&](const std::string& text) {
+        half(1);
+        word(unsigned(text.size()));
+        out += text;
+        half(10);
+    };
+    auto integers = [&](const std::vector<unsigned>& values) {
+        half(6);
+        word(unsigned(values.size()));
+        for (unsigned v : values)
+            word(v);
+    };
+    auto floats = [&](size_t n, float value) {
+        half(7);
+        word(unsigned(n));
+        unsigned bits;
+        std::memcpy(&bits, &value, 4);
+        for (size_t i = 0; i < n; ++i)
+            word(bits);
+    };
+    name("Mesh");
+    integers({3});
+    floats(9, 0.0f);
+    integers({1, 3, 0, 1, 2});
+    name("MeshNormals");
+    integers({count});
+    floats(size_t(count) * 3, 1.0f);
+    integers({1, 3, 0, 0, 0});
+    half(11);
+    half(11);
+    return out;
+}
+
 // One mesh at the top level.
 inline std::vector<xfile::Node> single(const xfile::Mesh& mesh)
 {
@@ -154,6 +222,25 @@ inline std::vector<xfile::Node> materials(unsigned count)
 inline std::vector<xfile::Node> crowdedJoined(unsigned n)
 {
     return {xfile::Node::meshNode(crowded(n / 2)), xfile::Node::meshNode(crowded(n - n / 2))};
+}
+
+// Every term at once, each shape sized by percent of its bound alone: three
+// positions crowded, a grid of equal keys, triangles spread, materials, each
+// mesh moved apart so that their positions stay apart.
+inline std::vector<xfile::Node> together(unsigned percent)
+{
+    auto moved = [](xfile::Mesh mesh, float y, float z) {
+        for (xfile::Vec3& p : mesh.positions) {
+            p.y += y;
+            p.z += z;
+        }
+        return xfile::Node::meshNode(mesh);
+    };
+    std::vector<xfile::Node> nodes = materials(120 * percent);
+    nodes.push_back(moved(crowded(46 * percent), 0.25f, -100.0f));
+    nodes.push_back(moved(grid(94 * percent / 100, true), 0.0f, 0.0f));
+    nodes.push_back(moved(spread(1500 * percent, 25000), 0.75f, -300.0f));
+    return nodes;
 }
 
 }

@@ -2,6 +2,9 @@
 // meshes, and bounded before the parser sees a byte: each term refused just
 // over its bound and accepted just under, values that are not finite refused,
 // and the largest real shapes still opening.
+#include "modeller/model/BufferLock.h"
+#include "modeller/model/ComRef.h"
+#include "modeller/model/MeshJoin.h"
 #include "modeller/model/xfile/LoadCost.h"
 #include "modeller/model/xfile/XFileBytes.h"
 #include "CostShapes.h"
@@ -12,7 +15,10 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -89,6 +95,118 @@ TEST_CASE("each cost term is counted on the meshes as the loaders meet them")
     }
 }
 
+TEST_CASE("the corners at one position and the vertices of one key are counted as in the mesh the platform loads")
+{
+    // Positions a few units of the last place apart, moved by matrices whose
+    // rounding brings some of them together, on both roads; the first counted
+    // before the device is made (which sets the unit's precision).
+    xfile::Mesh close = costshape::grid(12);
+    for (size_t v = 0; v < close.positions.size(); ++v) {
+        xfile::Vec3& p = close.positions[v];
+        p = {1.0f + p.x * 1e-7f, 3.0f + p.y * 3e-7f, float(v % 5) * 0.37f};
+    }
+    xfile::Node turned = xfile::Node::translated("T", 0.3f, -7.1f, 0.2f, {xfile::Node::meshNode(close)});
+    const float c = 0.8660254f, s = 0.5f;
+    const float turn[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1.7f, 0, 0.3f, -7.1f, 0.2f, 1};
+    std::copy(turn, turn + 16, turned.matrix);
+    xfile::Node tiny = xfile::Node::scaled("S", 3e-38f, {xfile::Node::meshNode(close)});
+    std::vector<std::string> bodies;
+    for (const Nodes& nodes : {Nodes{turned}, Nodes{tiny}, Nodes{turned, tiny},
+                               Nodes{tiny, xfile::Node::translated("U", 0, 0, 1e-45f, {xfile::Node::meshNode(close)})}})
+        bodies.push_back(xfile::writeBinary(nodes, 32));
+    // A vertex whose faces name different normals is split by the loader.
+    bodies.push_back("xof 0303txt 0032\n"
+                     "Mesh { 5; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;, 1;-1;1;; 3; 3;0,1,2;, 3;1,3,2;, 3;1,4,3;;\n"
+                     " MeshNormals { 3; 0;0;1;, 0;0;-1;, 1;0;0;; 3; 3;0,0,0;, 3;1,1,1;, 3;2,2,1;; } }\n");
+    for (const std::string& body : bodies) {
+        XFileBytes bytes;
+        REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+        ComRef<ID3DXMesh> mesh;
+        ComRef<ID3DXBuffer> adjacency, materials;
+        DWORD materialCount = 0;
+        REQUIRE(
+            loadPreparedMesh(bytes, TestDevice::get(), mesh.out(), adjacency.out(), materials.out(), &materialCount));
+        BufferLock vertices(mesh.get(), BufferLock::kVertices, D3DLOCK_READONLY);
+        BufferLock indices(mesh.get(), BufferLock::kIndices, D3DLOCK_READONLY);
+        REQUIRE(vertices.data());
+        REQUIRE(indices.data());
+        const unsigned stride = mesh->GetNumBytesPerVertex();
+        std::vector<std::array<uint32_t, 3>> corners;
+        for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i) {
+            const float* p = reinterpret_cast<const float*>(vertices.as<const char>()
+                                                            + size_t(indices.as<const WORD>()[i]) * stride);
+            std::array<uint32_t, 3> bits;
+            for (int k = 0; k < 3; ++k) {
+                const float value = p[k] == 0.0f ? 0.0f : p[k];
+                std::memcpy(&bits[k], &value, 4);
+            }
+            corners.push_back(bits);
+        }
+        std::sort(corners.begin(), corners.end());
+        uint64_t pairs = 0;
+        for (size_t at = 0; at < corners.size();) {
+            const size_t end = size_t(std::upper_bound(corners.begin(), corners.end(), corners[at]) - corners.begin());
+            pairs += uint64_t(end - at) * (end - at);
+            at = end;
+        }
+        CHECK(bytes.getCost().cornerPairs == pairs);
+
+        // Each vertex's sort key, as the platform's adjacency works it, with its corners.
+        std::vector<std::pair<uint32_t, uint64_t>> keys(mesh->GetNumVertices(), {0, 0});
+        for (DWORD v = 0; v < keys.size(); ++v) {
+            const float* p = reinterpret_cast<const float*>(vertices.as<const char>() + size_t(v) * stride);
+            volatile float sum = p[0] + p[1];
+            sum = sum + p[2];
+            const float key = sum == 0.0f ? 0.0f : float(sum);
+            std::memcpy(&keys[v].first, &key, 4);
+        }
+        for (DWORD i = 0; i < mesh->GetNumFaces() * 3; ++i)
+            ++keys[indices.as<const WORD>()[i]].second;
+        std::sort(keys.begin(), keys.end());
+        uint64_t scan = 0;
+        for (size_t at = 0; at < keys.size();) {
+            size_t end = at;
+            uint64_t keyCorners = 0;
+            for (; end < keys.size() && keys[end].first == keys[at].first; ++end)
+                keyCorners += keys[end].second;
+            scan += keyCorners * (end - at);
+            at = end;
+        }
+        CHECK(bytes.getCost().keyScan == scan);
+    }
+}
+
+TEST_CASE("a vertex whose faces name different normals counts once for each normal among its key's vertices")
+{
+    // Vertices 1 and 2 each have two normals: the key of 1 holds 4 corners and 4 vertices.
+    const std::string body = "xof 0303txt 0032\n"
+                             "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 2; 3;0,1,2;, 3;1,3,2;;\n"
+                             " MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,1,1;; } }\n";
+    XFileBytes bytes;
+    REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+    CHECK(bytes.getCost().faces == 2);
+    CHECK(bytes.getCost().cornerPairs == 1 + 4 + 4 + 1);
+    CHECK(bytes.getCost().keyScan == 1 * 1 + 4 * 4 + 1 * 1);
+}
+
+TEST_CASE("a frame of two matrices is counted as the road that places its mesh worse")
+{
+    // The whole-file loader places the mesh by the matrix before it, the
+    // hierarchy's by the frame's last: either way the four vertices meet.
+    const std::string zero =
+        "FrameTransformMatrix { 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,0.0, 0.0,0.0,0.0,1.0;; }\n";
+    const std::string identity =
+        "FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 0.0,0.0,0.0,1.0;; }\n";
+    const std::string mesh = "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 2; 3;0,1,2;, 3;1,3,2;; }\n";
+    const std::string bodies[] = {"xof 0303txt 0032\nFrame F {\n" + zero + mesh + identity + "}\n",
+                                  "xof 0303txt 0032\nFrame F {\n" + identity + mesh + zero + "}\n"};
+    for (const std::string& body : bodies) {
+        XFileBytes bytes;
+        REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+        CHECK(bytes.getCost().cornerPairs == 6 * 6);
+    }
+}
+
 TEST_CASE("each cost term is refused just over its bound and accepted at it")
 {
     struct Case {
@@ -124,6 +242,25 @@ TEST_CASE("each cost term is refused just over its bound and accepted at it")
         CHECK(over.failure == c.failure);
         CHECK(over.cost.*c.figure > c.bound);
     }
+}
+
+TEST_CASE("the rebuilt objects stop at their bound, whatever they hold")
+{
+    // A normal is 12 bytes of a float list; the rest of the body is fixed.
+    auto objectBytes = [](unsigned normals) {
+        const std::string body = costshape::bulkNormals(normals);
+        XFileBytes bytes;
+        REQUIRE(bytes.prepare(body.data(), body.size()) == XFileBytes::kReady);
+        return bytes.getCost().bytes;
+    };
+    const uint64_t fixed = objectBytes(1) - 12;
+    REQUIRE(objectBytes(2) == fixed + 24);
+    const unsigned atBound = unsigned((LoadCost::kMaxBytes - fixed) / 12);
+    CHECK(objectBytes(atBound) <= LoadCost::kMaxBytes);
+    const std::string over = costshape::bulkNormals(atBound + 1);
+    XFileBytes bytes;
+    CHECK(bytes.prepare(over.data(), over.size()) == XFileBytes::kUnreadable);
+    CHECK(std::string(bytes.getFailure()) == "書き直したデータが大きすぎる");
 }
 
 TEST_CASE("a value that is not finite is refused wherever the loaders read it")

@@ -2,12 +2,10 @@
 // the editor: each large allocation on the way is made to fail in turn.
 #include "CostShapes.h"
 #include "ModelFixtures.h"
+#include "ReplacedAllocation.h"
 #include "TempDir.h"
 
 #include <doctest/doctest.h>
-
-#include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -16,52 +14,34 @@ constexpr std::size_t kLarge = 16 * 1024;
 long g_failAt = -1;
 long g_largeSeen = 0;
 
-void* allocate(std::size_t size)
+}
+
+void allocationHook(std::size_t size)
 {
     if (size >= kLarge && g_failAt >= 0 && g_largeSeen++ == g_failAt)
         throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-}
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
 }
 
 TEST_CASE("a large allocation that fails while a model opens fails the open, and the next open works")
 {
     TempDir dir;
-    const std::string pin = packModel(dir, "grid", xfile::writeBinary(costshape::single(costshape::grid(60)), 32));
+    // A grid and 1,500 separate triangles: large buffers for the load and the split, and a long parts list.
+    xfile::Mesh mesh = costshape::parts(1500);
+    const xfile::Mesh grid = costshape::grid(60);
+    for (const std::vector<unsigned>& face : grid.faces)
+        mesh.faces.push_back({face[0] + 4500, face[1] + 4500, face[2] + 4500});
+    for (xfile::Vec3 p : grid.positions)
+        mesh.positions.push_back({p.x, p.y, p.z + 10.0f});
+    const std::string pin = packModel(dir, "mixed", xfile::writeBinary(costshape::single(mesh), 32));
     REQUIRE(!pin.empty());
     Model model;
     REQUIRE(model.create(TestDevice::get()) == 1);
+    RecordingPartsList list;
+    model.setPartsList(&list);
     int failedOpens = 0;
-    for (long at = 0; at < 200; ++at) {
+    for (long at = 0; at < 400; ++at) {
         CAPTURE(at);
+        std::vector<RecordingPartsList::Row>().swap(list.rows); // the list grows again on this open
         g_largeSeen = 0;
         g_failAt = at;
         int opened = -1;
@@ -72,8 +52,12 @@ TEST_CASE("a large allocation that fails while a model opens fails the open, and
             CHECK(opened == 1);
             break;
         }
-        failedOpens += opened == 0 ? 1 : 0;
+        if (opened == 0) {
+            ++failedOpens;
+            CHECK(list.rows.empty()); // never a list cut short
+        }
         REQUIRE(model.open(pin, 0.7853982f) == 1);
+        REQUIRE(list.rows.size() == 1501);
     }
     CHECK(failedOpens > 2);
     model.destroy();

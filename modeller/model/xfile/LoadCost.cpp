@@ -1,15 +1,16 @@
 #include "LoadCost.h"
 
 #include "modeller/model/LittleEndian.h"
+#include "XParserLimits.h"
 #include "XTokenizer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <float.h>
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kMaxVertices = 65536; // as the rebuild allows over every mesh
 
 enum Kind : uint8_t { kOther, kFrame, kMatrix, kMesh, kNormals, kMaterialList };
 
@@ -63,38 +64,87 @@ void addCorners(const uint32_t* polygon, uint32_t n, uint32_t* corners)
         corners[polygon[k]] += 2;
 }
 
-// world = local x parent, each element rounded to a float as the platform keeps it.
-void multiply(const double* local, const double* parent, double* out)
+// One operation of single precision, stored as a float.
+float single(float value)
+{
+    volatile float stored = value;
+    return stored;
+}
+
+// world = local x parent, as the platform's matrix product works it.
+void multiply(const float* local, const float* parent, float* out)
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += local[i * 4 + k] * parent[k * 4 + j];
-            out[i * 4 + j] = double(float(sum));
+            float sum = single(local[i * 4] * parent[j]);
+            for (int k = 1; k < 4; ++k)
+                sum = single(sum + single(local[i * 4 + k] * parent[k * 4 + j]));
+            out[i * 4 + j] = sum;
         }
 }
+
+// x * m[at] + y * m[at + 4] + z * m[at + 8] + m[at + 12], an operation at a time.
+float placedValue(const float* p, const float* m, int at)
+{
+    float sum = single(m[at] * p[0]);
+    sum = single(sum + single(m[at + 4] * p[1]));
+    sum = single(sum + single(m[at + 8] * p[2]));
+    return single(sum + m[at + 12]);
+}
+
+// The x87 unit set to single precision while frames and vertices are placed, as the
+// platform's device leaves it for the mesh code on its thread (a device made
+// without preserving the unit's state); elsewhere floats are worked as floats.
+class SinglePrecision {
+public:
+    SinglePrecision()
+    {
+#if defined(__i386__) || defined(_M_IX86)
+        _controlfp_s(&saved_, 0, 0);
+        unsigned int unused;
+        _controlfp_s(&unused, _PC_24, _MCW_PC);
+#endif
+    }
+    ~SinglePrecision()
+    {
+#if defined(__i386__) || defined(_M_IX86)
+        unsigned int unused;
+        _controlfp_s(&unused, saved_, _MCW_PC);
+#endif
+    }
+    SinglePrecision(const SinglePrecision&) = delete;
+    SinglePrecision& operator=(const SinglePrecision&) = delete;
+
+private:
+    unsigned int saved_ = 0;
+};
 
 }
 
 bool LoadCost::measure(const char* objects, size_t size)
 {
     figures_ = LoadCostFigures();
+    records_ = 0;
+    severalMatrices_ = false;
     failure_ = nullptr;
     objects_.clear();
     matrixOf_.clear();
     lists_.clear();
     placed_.clear();
     bytes_ = objects;
+    figures_.bytes = size;
     if (!readObjects(objects, size))
         return false;
-    if (!placeFrames())
+    if (!placeAll(false))
         return false;
-    for (uint32_t o = 0; o < objects_.size(); ++o) {
-        if (objects_[o].kind == kMesh && !placeMesh(o))
+    // A frame of two matrices places its meshes differently on the two roads: the larger count of each.
+    if (severalMatrices_) {
+        const LoadCostFigures last = figures_;
+        if (!placeAll(true))
             return false;
+        figures_.cornerPairs = std::max(figures_.cornerPairs, last.cornerPairs);
+        figures_.keyScan = std::max(figures_.keyScan, last.keyScan);
     }
-    countSums();
     if (const char* over = overBound(figures_))
         return fail(over);
     return true;
@@ -124,8 +174,10 @@ bool LoadCost::readObjects(const char* objects, size_t size)
         switch (token.code) {
         case kXName: named = kindOf(objects + token.text, token.textSize); break;
         case kXOpenBrace:
-            if (named == kMatrix && open != kNone && objects_[open].kind == kFrame)
+            if (named == kMatrix && open != kNone && objects_[open].kind == kFrame) {
+                severalMatrices_ = severalMatrices_ || matrixOf_[open] != kNone;
                 matrixOf_[open] = uint32_t(objects_.size());
+            }
             objects_.push_back(Object{named, open, uint32_t(lists_.size()), uint32_t(lists_.size())});
             matrixOf_.push_back(kNone);
             open = uint32_t(objects_.size() - 1);
@@ -144,8 +196,8 @@ bool LoadCost::readObjects(const char* objects, size_t size)
                         return fail("有限でない数値がある");
                 }
             }
-            if (open == kNone || objects_[open].listEnd != lists_.size())
-                break; // an object's values come before its children
+            if (open == kNone || objects_[open].kind == kOther || objects_[open].listEnd != lists_.size())
+                break; // the values read are those of a kind read, before its children
             lists_.push_back(List{token.text, token.count, token.code == kXFloatList});
             objects_[open].listEnd = uint32_t(lists_.size());
             break;
@@ -157,39 +209,69 @@ bool LoadCost::readObjects(const char* objects, size_t size)
     return true;
 }
 
-// Each frame's place: its last matrix (the one the loaders keep) times its
-// parent's, local x parent x grandparent ...; a frame without a matrix is
-// placed as its parent.
-bool LoadCost::placeFrames()
+// Each frame's place, local x parent x grandparent ...: with its last matrix
+// from the start (as the hierarchy's loader keeps it), or with each matrix from
+// where it stands among the frame's children on (as the whole-file loader
+// reads them). A frame without a matrix is placed as its parent; a mesh as the
+// frame it is in, at its place among the children.
+bool LoadCost::placeFrames(bool inOrder)
 {
-    static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     worldAt_.assign(objects_.size(), kNone);
+    baseAt_.assign(objects_.size(), kNone);
     worlds_.clear();
     for (uint32_t o = 0; o < objects_.size(); ++o) {
         const Object& object = objects_[o];
-        const uint32_t parent = object.parent == kNone ? kNone : worldAt_[object.parent];
+        const uint32_t parentWorld = object.parent == kNone ? kNone : worldAt_[object.parent];
         if (object.kind == kMesh)
-            worldAt_[o] = parent;
-        if (object.kind != kFrame)
-            continue;
-        worldAt_[o] = parent;
-        if (matrixOf_[o] == kNone)
-            continue;
-        double local[16];
-        Values values(bytes_, lists_, objects_[matrixOf_[o]]);
-        for (double& element : local) {
-            uint32_t word;
-            if (!values.take(word))
-                return fail("書き直したデータが読めない");
-            element = floatOf(word);
+            worldAt_[o] = parentWorld;
+        if (object.kind == kFrame) {
+            worldAt_[o] = baseAt_[o] = parentWorld;
+            if (!inOrder && matrixOf_[o] != kNone && !placeBy(matrixOf_[o], o))
+                return false;
         }
-        if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
-            continue;
-        std::array<double, 16> world;
-        multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
-        worldAt_[o] = uint32_t(worlds_.size());
-        worlds_.push_back(world);
+        if (object.kind == kMatrix && inOrder && object.parent != kNone && objects_[object.parent].kind == kFrame
+            && !placeBy(o, object.parent))
+            return false;
     }
+    return true;
+}
+
+// A frame placed by one of its matrices, times its parent's place.
+bool LoadCost::placeBy(uint32_t matrix, uint32_t frame)
+{
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float local[16];
+    Values values(bytes_, lists_, objects_[matrix]);
+    for (float& element : local) {
+        uint32_t word;
+        if (!values.take(word))
+            return fail("書き直したデータが読めない");
+        element = floatOf(word);
+    }
+    const uint32_t parent = baseAt_[frame];
+    worldAt_[frame] = parent;
+    if (std::memcmp(local, kIdentity, sizeof(local)) == 0)
+        return true;
+    std::array<float, 16> world;
+    multiply(local, parent == kNone ? kIdentity : worlds_[parent].data(), world.data());
+    worldAt_[frame] = uint32_t(worlds_.size());
+    worlds_.push_back(world);
+    return true;
+}
+
+// Every mesh placed and the sums counted; faces and materials do not depend on the places.
+bool LoadCost::placeAll(bool inOrder)
+{
+    const SinglePrecision precision;
+    placed_.clear();
+    figures_.faces = figures_.materials = records_ = 0;
+    if (!placeFrames(inOrder))
+        return false;
+    for (uint32_t o = 0; o < objects_.size(); ++o) {
+        if (objects_[o].kind == kMesh && !placeMesh(o))
+            return false;
+    }
+    countSums();
     return true;
 }
 
@@ -199,7 +281,7 @@ bool LoadCost::placeMesh(uint32_t mesh)
 {
     Values values(bytes_, lists_, objects_[mesh]);
     uint32_t vertexCount = 0;
-    if (!values.take(vertexCount) || vertexCount > kMaxVertices)
+    if (!values.take(vertexCount) || vertexCount > xlimits::kMaxVertices)
         return fail("書き直したデータが読めない");
     std::vector<float> positions(size_t(vertexCount) * 3);
     for (float& p : positions) {
@@ -214,8 +296,7 @@ bool LoadCost::placeMesh(uint32_t mesh)
         return false;
 
     std::vector<uint32_t> copies(vertexCount, 1);
-    std::vector<uint32_t> normalPolygons;
-    uint32_t normalCount = 0;
+    bool normalsRead = false;
     uint64_t materials = 1;
     for (uint32_t child = mesh + 1; child < objects_.size() && isBelow(child, mesh); ++child) {
         if (objects_[child].parent != mesh)
@@ -227,22 +308,19 @@ bool LoadCost::placeMesh(uint32_t mesh)
                 return fail("書き直したデータが読めない");
             materials = std::max<uint64_t>(1, count);
         }
-        if (objects_[child].kind == kNormals && normalPolygons.empty()) {
-            if (!childValues.take(normalCount) || !childValues.skip(uint64_t(normalCount) * 3))
-                return fail("書き直したデータが読めない");
-            if (!readPolygons(childValues, normalCount, normalPolygons, nullptr))
+        if (objects_[child].kind == kNormals && !normalsRead) {
+            normalsRead = true;
+            if (!countCopies(childValues, polygons, copies))
                 return false;
         }
     }
     figures_.materials += materials;
-    if (!normalPolygons.empty())
-        countCopies(polygons, normalPolygons, copies);
     return placeVertices(positions, corners, copies, worldAt_[mesh]);
 }
 
-// Faces as polygons of vertex indices under count; each polygon of three or
-// more corners adds its triangles to the faces and, given corners, its
-// triangles' corners. Faces over the bound stop it before anything is sized by them.
+// Faces as polygons of vertex indices under count, each adding its triangles
+// to the faces and their corners to its vertices. Faces (and face records) over
+// the bound stop it before anything more is sized by them.
 bool LoadCost::readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners)
 {
     uint32_t faceCount = 0;
@@ -262,26 +340,38 @@ bool LoadCost::readPolygons(Values& values, uint32_t count, std::vector<uint32_t
             if (n >= 3)
                 polygons.push_back(index);
         }
-        if (n < 3 || !corners)
-            continue;
-        addCorners(polygons.data() + at + 1, n, corners);
-        figures_.faces += n - 2;
-        if (figures_.faces > LoadCost::kMaxFaces)
-            return fail(overBound(figures_));
+        if (n >= 3) {
+            addCorners(polygons.data() + at + 1, n, corners);
+            figures_.faces += n - 2;
+        }
+        if (figures_.faces > LoadCost::kMaxFaces || ++records_ > LoadCost::kMaxFaces)
+            return fail("面が多すぎる");
     }
     return true;
 }
-// A vertex is copied once for each other normal its corners name, face by face.
-void LoadCost::countCopies(const std::vector<uint32_t>& polygons, const std::vector<uint32_t>& normalPolygons,
-                           std::vector<uint32_t>& copies)
+
+// A vertex is copied once for each other normal its corners name, the normals'
+// faces read beside the mesh's own, as far as both go.
+bool LoadCost::countCopies(Values& normals, const std::vector<uint32_t>& polygons, std::vector<uint32_t>& copies)
 {
+    uint32_t normalCount = 0, faceCount = 0;
+    if (!normals.take(normalCount) || !normals.skip(uint64_t(normalCount) * 3) || !normals.take(faceCount))
+        return fail("書き直したデータが読めない");
     std::vector<uint64_t> pairs;
-    for (size_t a = 0, b = 0; a < polygons.size() && b < normalPolygons.size();) {
-        const uint32_t n = polygons[a], m = normalPolygons[b];
-        for (uint32_t k = 0; k < std::min(n, m); ++k)
-            pairs.push_back(uint64_t(polygons[a + 1 + k]) << 32 | normalPolygons[b + 1 + k]);
+    size_t a = 0;
+    for (uint32_t f = 0; f < faceCount && a < polygons.size(); ++f) {
+        uint32_t m = 0;
+        if (!normals.take(m))
+            return fail("書き直したデータが読めない");
+        const uint32_t n = polygons[a];
+        for (uint32_t k = 0; k < m; ++k) {
+            uint32_t normal;
+            if (!normals.take(normal))
+                return fail("書き直したデータが読めない");
+            if (k < n)
+                pairs.push_back(uint64_t(polygons[a + 1 + k]) << 32 | normal);
+        }
         a += 1 + n;
-        b += 1 + m;
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
@@ -290,22 +380,23 @@ void LoadCost::countCopies(const std::vector<uint32_t>& polygons, const std::vec
         ++copies[size_t(pair >> 32)];
     for (uint32_t& c : copies)
         c = std::max<uint32_t>(c, 1);
+    return true;
 }
 
-// Positions placed as the platform places a vertex (x, y, z, 1) x world, each
-// value rounded to a float; the sort key x + y + z both as doubles and as
-// floats rounded at each step, since either may be the platform's.
+// Positions placed as the platform places a vertex: (x, y, z, 1) x world
+// divided by its w, and the sort key x + y + z, each worked in floats an
+// operation at a time.
 bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
                              const std::vector<uint32_t>& copies, uint32_t world)
 {
-    const double* m = world == kNone ? nullptr : worlds_[world].data();
+    const float* m = world == kNone ? nullptr : worlds_[world].data();
     for (size_t v = 0; v < corners.size(); ++v) {
         float p[3] = {positions[v * 3], positions[v * 3 + 1], positions[v * 3 + 2]};
         if (m) {
-            const double x = p[0], y = p[1], z = p[2];
-            const double w = float(x * m[3] + y * m[7] + z * m[11] + m[15]);
+            const float w = placedValue(p, m, 3);
+            const float placed[3] = {placedValue(p, m, 0), placedValue(p, m, 1), placedValue(p, m, 2)};
             for (int i = 0; i < 3; ++i)
-                p[i] = float(double(float(x * m[i] + y * m[4 + i] + z * m[8 + i] + m[12 + i])) / w);
+                p[i] = single(placed[i] / w);
         }
         Placed placed;
         for (int i = 0; i < 3; ++i) {
@@ -313,10 +404,7 @@ bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vec
             if (!isFinite(placed.position[i]))
                 return fail("有限でない数値がある");
         }
-        volatile float sum = p[0] + p[1];
-        sum = sum + p[2];
-        placed.key[0] = bitsOf(float(double(p[0]) + double(p[1]) + double(p[2])));
-        placed.key[1] = bitsOf(sum);
+        placed.key = bitsOf(single(single(p[0] + p[1]) + p[2]));
         placed.corners = corners[v];
         placed.copies = copies[v];
         placed_.push_back(placed);
@@ -324,8 +412,7 @@ bool LoadCost::placeVertices(const std::vector<float>& positions, const std::vec
     return true;
 }
 
-// Corner pairs over exact positions, and corners x vertices over sort keys,
-// the larger of the two keys' counts.
+// Corner pairs over exact positions, and corners x vertices over sort keys.
 void LoadCost::countSums()
 {
     std::vector<uint32_t> order(placed_.size());
@@ -352,13 +439,9 @@ void LoadCost::countSums()
         return std::memcmp(placed_[a].position, placed_[b].position, sizeof(placed_[a].position)) < 0;
     });
     figures_.cornerPairs = groups(samePosition, [](uint64_t corners, uint64_t) { return corners * corners; });
-    for (int k = 0; k < 2; ++k) {
-        std::sort(order.begin(), order.end(),
-                  [&](uint32_t a, uint32_t b) { return placed_[a].key[k] < placed_[b].key[k]; });
-        const uint64_t scan = groups([k](const Placed& a, const Placed& b) { return a.key[k] == b.key[k]; },
-                                     [](uint64_t corners, uint64_t vertices) { return corners * vertices; });
-        figures_.keyScan = std::max(figures_.keyScan, scan);
-    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return placed_[a].key < placed_[b].key; });
+    figures_.keyScan = groups([](const Placed& a, const Placed& b) { return a.key == b.key; },
+                              [](uint64_t corners, uint64_t vertices) { return corners * vertices; });
 }
 
 bool LoadCost::isBelow(uint32_t object, uint32_t ancestor) const

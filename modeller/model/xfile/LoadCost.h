@@ -15,6 +15,7 @@ struct LoadCostFigures {
     uint64_t materials = 0;   // materials over every mesh, one for a mesh without a list
     uint64_t cornerPairs = 0; // over exact positions: (triangle corners there) squared
     uint64_t keyScan = 0;     // over sort keys: corners x vertices (normals' splits included)
+    uint64_t bytes = 0;       // the rebuilt objects' size
 };
 
 // Counts LoadCostFigures on the objects of a rebuilt body (binary tokens with
@@ -28,20 +29,28 @@ public:
     // The bound, from the open times of the i686 build under 32-bit Wine on the
     // real road (read, rebuild, load, compaction, materials, split, parts, one
     // frame drawn; bench_load_cost), each term's worst accepted body kept under
-    // 2 s so that all of them together stay under 10 s.
-    // Triangles spread over 65,536 vertices: 100,000 open in 0.3 s, 200,000 in
-    // 1.5 s, 400,000 in 2.8 s (about 7 us a face).
-    static constexpr uint64_t kMaxFaces = 250000;
+    // 2 s so that all of them together stay under 10 s: every term at once up
+    // to the face bound opens in 2.2 s (5.1 s while the machine was busy).
+    // Triangles spread over 65,536 vertices: 100,000 open in 0.3 to 1.0 s,
+    // 150,000 in 1.0 s, 200,000 in 1.5 to 4.5 s (about 7 us a face, up to
+    // three times that while the machine is busy).
+    static constexpr uint64_t kMaxFaces = 150000;
     // Meshes of 150 materials, each a run of one quad, joined: 4,000 open in
-    // 0.06 s, 16,000 in about 1 s (the time grows faster than the count).
+    // 0.04 s, 12,000 in 0.15 s (1.5 s while the machine was busy); each
+    // material may also name a texture.
     static constexpr uint64_t kMaxMaterials = 12000;
-    // Triangles over three positions: 48 M pairs open in 0.75 s (0.95 s as two
-    // meshes joined), 192 M in 3.1 s (4.0 s joined); a fan of 268 M in 5.3 s
-    // (16 to 21 ns a pair).
+    // Triangles over three positions: 48 M pairs open in 0.75 to 1.2 s (1.0 to
+    // 1.5 s as two meshes joined), at the bound in 1.2 to 1.5 s (1.6 to 1.7 s
+    // joined), 192 M in 3.1 to 4.8 s; a fan at the bound in 1.1 to 1.5 s (16 to
+    // 25 ns a pair).
     static constexpr uint64_t kMaxCornerPairs = 64000000;
-    // A grid on the plane x + y + z = 0: 252 M open in 0.5 to 0.8 s, 1,265 M in
-    // 2.4 to 3.1 s (about 2 to 3 ns each).
+    // A grid on the plane x + y + z = 0: 252 M open in 0.5 to 0.8 s, 499 M
+    // (95 x 95 cells) in 1.0 to 1.3 s, 1,265 M in 2.4 to 3.1 s (2 to 3 ns each).
     static constexpr uint64_t kMaxKeyScan = 500000000;
+    // The rebuilt objects, whatever they hold (a list of normals no face
+    // needs): 23 MB open in 0.4 s, 64 MiB in 1.0 to 1.3 s, 92 MB in 1.7 s
+    // (about 19 ms a MB). The rebuild stops at this size.
+    static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
 
     // False (getFailure()) when the objects cannot be read, hold a value that
     // is not finite, or cost more than the bound.
@@ -70,7 +79,7 @@ private:
     // vertices the loader makes of it (one for each normal its corners name).
     struct Placed {
         uint32_t position[3];
-        uint32_t key[2];
+        uint32_t key;
         uint32_t corners;
         uint32_t copies;
     };
@@ -94,11 +103,12 @@ private:
     };
 
     bool readObjects(const char* objects, size_t size);
-    bool placeFrames();
+    bool placeFrames(bool inOrder);
+    bool placeBy(uint32_t matrix, uint32_t frame);
+    bool placeAll(bool inOrder);
     bool placeMesh(uint32_t mesh);
     bool readPolygons(Values& values, uint32_t count, std::vector<uint32_t>& polygons, uint32_t* corners);
-    static void countCopies(const std::vector<uint32_t>& polygons, const std::vector<uint32_t>& normalPolygons,
-                            std::vector<uint32_t>& copies);
+    bool countCopies(Values& normals, const std::vector<uint32_t>& polygons, std::vector<uint32_t>& copies);
     bool placeVertices(const std::vector<float>& positions, const std::vector<uint32_t>& corners,
                        const std::vector<uint32_t>& copies, uint32_t world);
     void countSums();
@@ -109,9 +119,12 @@ private:
     std::vector<Object> objects_;
     std::vector<uint32_t> matrixOf_; // a frame's last matrix object
     std::vector<uint32_t> worldAt_;  // a frame's or mesh's entry in worlds_; none for the identity
-    std::vector<std::array<double, 16>> worlds_;
+    std::vector<uint32_t> baseAt_;   // a frame's parent's entry when the frame begins
+    bool severalMatrices_ = false;   // some frame holds more than one matrix
+    std::vector<std::array<float, 16>> worlds_;
     std::vector<List> lists_;
     std::vector<Placed> placed_;
     LoadCostFigures figures_;
+    uint64_t records_ = 0; // face records read, whatever their size
     const char* failure_ = nullptr;
 };

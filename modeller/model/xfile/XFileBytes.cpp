@@ -80,7 +80,8 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
 
     const std::string& templates = rebuiltTemplates();
     const uint64_t limit =
-        std::min<uint64_t>(xlimits::kMaxBytes, kHeaderSize + templates.size() + bodySize * xlimits::kMaxGrowth);
+        std::min<uint64_t>(std::min<uint64_t>(xlimits::kMaxBytes, kHeaderSize + templates.size() + LoadCost::kMaxBytes),
+                           kHeaderSize + templates.size() + bodySize * xlimits::kMaxGrowth);
     bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
     bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());
