@@ -10,7 +10,7 @@ ZLIB_SOURCE_VERSION=1:1.2.13.dfsg-1
 PACKAGES=(cmake ninja-build g++-mingw-w64-i686-posix libz-mingw-w64-dev doctest-dev bzip2
           wine wine32:i386 libgl1:i386 xvfb xauth xdotool imagemagick locales
           fonts-ipafont-gothic fonts-wine fp-utils python3 libstb-dev
-          wine64 g++-mingw-w64-x86-64-posix libgl1)
+          wine64 g++-mingw-w64-x86-64-posix libgl1 g++ zlib1g-dev)
 
 log() { printf 'setup: %s\n' "$*"; }
 

@@ -28,6 +28,14 @@ esac
 
 lap() { echo "test: $1 in $SECONDS s"; SECONDS=0; }
 SECONDS=0
+# The .x reading code built for this machine with the address and
+# undefined-behaviour sanitizers: its rules and the parser check's bodies.
+echo "test: == host build of the .x reading code, address and undefined-behaviour sanitizers"
+host_status=0
+cmake -S "$root/tests/host" -B "$root/build-host" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+    cmake --build "$root/build-host" &&
+    (cd "$root/build-host" && ctest --output-on-failure -j "$(nproc)") || host_status=1
+lap "host sanitizer build and tests"
 build i686 "$root/build" ON "$([ "$lane" = compiled ] && echo OFF || echo ON)" \
       -DTOBURE_WINE_QEMU="$([ "$lane" = emulated ] && echo ON || echo OFF)"
 lap "i686 build"
@@ -36,7 +44,7 @@ if [ "$lane" = native ]; then
     cd "$root/build"
     xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)" || status=1
     lap "i686 tests"
-    exit $status
+    exit $((status | host_status))
 fi
 
 build x86_64 "$root/build-x86_64" ON ON
@@ -52,4 +60,4 @@ if [ "$lane" = emulated ]; then
         || echo "test: the emulated i686 run failed; it does not fail the test command (see README)"
     lap "emulated i686 tests"
 fi
-exit $status
+exit $((status | host_status))

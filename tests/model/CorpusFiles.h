@@ -11,10 +11,11 @@
 #include <sstream>
 #include <string>
 
-// <repo>\..\shared\corpus, or empty when it is not there.
-inline std::string corpusFolder()
+// <repo>\..\shared\corpus, or empty when it is not there; up leads from the
+// program's folder to the repository's parent.
+inline std::string corpusFolder(const char* up = "\\..\\..\\..")
 {
-    const std::string guess = gfl::Path::getModuleDirectoryCached() + "\\..\\..\\..\\shared\\corpus";
+    const std::string guess = gfl::Path::getModuleDirectoryCached() + up + "\\shared\\corpus";
     char full[MAX_PATH];
     if (!GetFullPathNameA(guess.c_str(), MAX_PATH, full, nullptr))
         return std::string();

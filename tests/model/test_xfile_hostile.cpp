@@ -159,6 +159,9 @@ std::vector<Hostile> hostileBodies()
             .out;
     };
     const std::string header = "Header Header {1;2;3; {Header}}";
+    Bin emptyFrames;
+    for (unsigned k = 0; k < 600; ++k)
+        emptyFrames.name("Frame").open().name("Frame").open().close().close();
     return {
         {"names: a top-level frame of 88 characters holding an empty frame",
          textBody("Frame " + name88 + " { Frame {} }"), "", 1},
@@ -208,6 +211,8 @@ std::vector<Hostile> hostileBodies()
          textBody("Frame A { { A } Mesh M {" + std::string(kTriangles) + "} }"), "参照が循環している", 0},
         {"tokens: an empty integer list before a mesh's values",
          Bin().name("Mesh").open().integers({}).meshValues().close().out, "", 1},
+        {"tables: 600 binary top-level frames holding nothing the loaders read, beside one mesh",
+         emptyFrames.name("Mesh").open().meshValues().close().out, "", 1},
         {"tokens: a texture name of 511 bytes", withTexture(511), "", 1},
         {"tokens: a texture name of 512 bytes", withTexture(512), "テクスチャの名前が長すぎる", 0},
         {"tables: a frame of 191 children",

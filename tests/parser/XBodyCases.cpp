@@ -570,16 +570,23 @@ void emptyList(XTokenWriter& out, unsigned hidden, unsigned)
 
 // --- deep and wide bodies
 
-// Frames nested that deep, each moved a little (moved: nested transforms), the mesh at the bottom.
+// Frames nested that deep, each moved a little (moved: nested transforms), the
+// mesh at the bottom; written frame by frame, so the work grows with the depth.
 void frameChain(XTokenWriter& out, unsigned depth, unsigned moved)
 {
-    std::vector<xfile::Node> bottom = {xfile::Node::meshNode(xfile::quad("", 0.0f, 0.0f))};
-    xfile::Node node = xfile::Node::frame("", bottom);
+    const xfile::Node step = xfile::Node::translated("", 0.001f, 0.0f, 0.0f, {});
     for (unsigned i = 1; i < depth; ++i) {
-        const std::vector<xfile::Node> inner = {node};
-        node = moved ? xfile::Node::translated("", 0.001f, 0.0f, 0.0f, inner) : xfile::Node::frame("", inner);
+        out.open("Frame", "");
+        if (moved) {
+            out.open("FrameTransformMatrix", "");
+            xfile::detail::array(out, std::vector<float>(step.matrix, step.matrix + 16), [&](float v) { out.real(v); });
+            out.separator(';');
+            out.close();
+        }
     }
-    xfile::detail::writeNode(out, node);
+    xfile::detail::writeNode(out, xfile::Node::frame("", {xfile::Node::meshNode(xfile::quad("", 0.0f, 0.0f))}));
+    for (unsigned i = 1; i < depth; ++i)
+        out.close();
 }
 
 // Objects of an open template nested that deep, a mesh at the bottom and one at the top.

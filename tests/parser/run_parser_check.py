@@ -29,6 +29,7 @@ def windows_path(path):
 class Figures:
     def __init__(self):
         self.tried = self.prepared = self.loaded = self.refused = self.disagreements = 0
+        self.fixed_prepared = self.fixed_loaded = 0  # of the fixed cases (below the table size)
         self.faults = []  # (what, seed, body, description)
         self.errors = []  # what the program said when it could not check at all
         self.table = None
@@ -41,14 +42,19 @@ class Figures:
             self.tried += 1
         elif words[0] == "load":
             self.prepared += 1
+            self.fixed_prepared += self.fixed(words[1])
         elif words[0] == "done":
             if words[2] == "loaded":
                 self.loaded += 1
+                self.fixed_loaded += self.fixed(words[1])
             else:
                 self.refused += 1
         elif words[0] == "disagree":
             self.disagreements += 1
             self.faults.append(("disagree", seed, int(words[1]), " ".join(words[2:])))
+
+    def fixed(self, body):
+        return 1 if self.table is not None and int(body) < self.table else 0
 
     def count(self, what):
         return sum(1 for fault in self.faults if fault[0] == what)
@@ -159,10 +165,13 @@ def run_range(args, seed, first, end, figures, deadline):
         if figures.errors:
             print("parser-check: the program could not check: %s" % figures.errors[-1], flush=True)
             return
-        if summary or (exited and not last):
-            if not summary:
-                print("parser-check: the program stopped after body %d without a fault named" % current)
-            first = current + args.step if not summary else end
+        if summary:
+            first = end
+            continue
+        if exited and not last:
+            figures.faults.append(("stopped", seed, current, "-"))
+            print("stopped seed=%d body=%d: the program ended without its summary" % (seed, current), flush=True)
+            first = current + args.step
             continue
         if time.time() > deadline and not exited:
             break
@@ -179,6 +188,8 @@ def report(figures):
               figures.tried, figures.prepared, figures.loaded, figures.refused, figures.count("crash"),
               figures.count("hang"), figures.count("preparer-crash"), figures.count("preparer-hang"),
               figures.count("generator-crash") + figures.count("generator-hang"), figures.count("disagree")))
+    print("parser-check: of the fixed cases prepared %d, loaded %d; programs ended without their summary %d" % (
+        figures.fixed_prepared, figures.fixed_loaded, figures.count("stopped")))
     by_class = collections.Counter((fault[0], fault[3].split()[0]) for fault in figures.faults)
     for (what, kind), n in sorted(by_class.items()):
         print("parser-check:   %-15s %-10s %d" % (what, kind, n))
@@ -194,6 +205,10 @@ def main():
     parser.add_argument("--step", type=int, default=1, help="check every step-th body of the range")
     parser.add_argument("--minutes", type=float, help="keep going over fresh seeds until this time is up")
     parser.add_argument("--hang-seconds", type=float, default=30, help="silence that counts as a hang")
+    parser.add_argument("--least-prepared", type=int, default=1,
+                        help="fixed cases the run must prepare, as the table promises")
+    parser.add_argument("--least-loaded", type=int, default=1,
+                        help="fixed cases the run must load, as the table promises")
     args = parser.parse_args()
 
     figures = Figures()
@@ -206,7 +221,11 @@ def main():
             break
         seed, first = seed + 1, figures.table or 0
     report(figures)
-    return 1 if figures.faults or figures.errors else 0
+    short = figures.fixed_prepared < args.least_prepared or figures.fixed_loaded < args.least_loaded
+    if short:
+        print("parser-check: the fixed cases promise at least %d prepared and %d loaded" % (
+            args.least_prepared, args.least_loaded), flush=True)
+    return 1 if figures.faults or figures.errors or short else 0
 
 
 if __name__ == "__main__":

@@ -62,7 +62,7 @@ void findModels(const std::string& root, const std::string& below, std::vector<X
 std::vector<XBodyGenerator::Model> corpusModels()
 {
     std::vector<XBodyGenerator::Model> models;
-    const std::string folder = corpusFolder();
+    const std::string folder = corpusFolder("\\..\\..\\..\\.."); // <repo>\build-*\tests\parser
     if (!folder.empty())
         findModels(folder, "", models);
     return models;

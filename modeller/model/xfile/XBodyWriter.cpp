@@ -93,21 +93,35 @@ void XBodyWriter::linkKept()
     steps_ += children.size() + 2 * read.size();
 }
 
-// Meshes, and frames with a mesh below them (references followed): from each
-// mesh up through the frames that read it, each object marked once.
-void XBodyWriter::markMeshesBelow(const std::vector<uint32_t>& readAt, const std::vector<uint32_t>& read)
+namespace {
+
+// The other way round: the objects that read each object,
+// readers[readerAt[c] .. readerAt[c + 1]).
+void invert(const std::vector<uint32_t>& readAt, const std::vector<uint32_t>& read, std::vector<uint32_t>& readerAt,
+            std::vector<uint32_t>& readers)
 {
-    const std::vector<XObject>& objects = body_.getObjects();
-    std::vector<uint32_t> readerAt(objects.size() + 1, 0), readers(read.size());
+    readerAt.assign(readAt.size(), 0);
+    readers.resize(read.size());
     for (uint32_t child : read)
         ++readerAt[child + 1];
     for (size_t n = 1; n < readerAt.size(); ++n)
         readerAt[n] += readerAt[n - 1];
     std::vector<uint32_t> filled(readerAt.begin(), readerAt.end() - 1);
-    for (uint32_t o = 0; o < objects.size(); ++o) {
+    for (uint32_t o = 0; o + 1 < readAt.size(); ++o) {
         for (uint32_t at = readAt[o]; at < readAt[o + 1]; ++at)
             readers[filled[read[at]]++] = o;
     }
+}
+
+}
+
+// Meshes, and frames with a mesh below them (references followed): from each
+// mesh up through the frames that read it, each object marked once.
+void XBodyWriter::markMeshesBelow(const std::vector<uint32_t>& readAt, const std::vector<uint32_t>& read)
+{
+    const std::vector<XObject>& objects = body_.getObjects();
+    std::vector<uint32_t> readerAt, readers;
+    invert(readAt, read, readerAt, readers);
     meshBelow_.assign(objects.size(), 0);
     std::vector<uint32_t> found;
     for (uint32_t o = 0; o < objects.size(); ++o) {
