@@ -4,7 +4,7 @@
 # hostile .x bodies through the preparer and the editor's load road under Wine
 # for a while (default 20 minutes), over fresh seeds, and prints the figures. Exits non-zero when the parser crashed
 # or hung, a loaded mesh disagreed with the preparer's face count, a program
-# ended without its summary, or fewer than the 540 of the 966 fixed cases that
+# ended without its summary, or fewer than the 558 of the 1,058 fixed cases that
 # the table makes ready were prepared and loaded.
 #   scripts/parser_check.sh [minutes] [more options of tests/parser/run_parser_check.py]
 set -euo pipefail
@@ -26,6 +26,6 @@ export LANG=ja_JP.UTF-8 TOBURE_NO_MESSAGE_BOX=1
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" python3 "$root/tests/parser/run_parser_check.py" \
     --program "$dir/tests/parser/xfile_parser_check.exe" --wine-run "$root/cmake/wine-run.sh" \
-    --seed "$(date +%s)" --minutes "$minutes" --least-prepared 540 --least-loaded 540 "$@" || status=$?
+    --seed "$(date +%s)" --minutes "$minutes" --least-prepared 558 --least-loaded 558 "$@" || status=$?
 WINEPREFIX=$TOBURE_WINEPREFIX "$TOBURE_WINESERVER" -k 2>/dev/null || true
 exit $status
