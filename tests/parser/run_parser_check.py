@@ -8,7 +8,9 @@ to a progress file read as they come. When it dies, or says nothing for the hang
 limit, the body it was on is recorded, the program is ended (its whole process
 group) and started again at the next body. With --minutes, fresh seeds follow
 the first until the time is up; a later seed starts past the fixed cases.
-Exits 1 when any crash, hang or disagreement happened.
+Exits 1 when any crash, hang or disagreement happened, a program ended
+without its summary, or fewer fixed cases were prepared and loaded than the
+table promises.
 """
 import argparse
 import collections
@@ -188,21 +190,22 @@ def report(figures):
               figures.tried, figures.prepared, figures.loaded, figures.refused, figures.count("crash"),
               figures.count("hang"), figures.count("preparer-crash"), figures.count("preparer-hang"),
               figures.count("generator-crash") + figures.count("generator-hang"), figures.count("disagree")))
-    print("parser-check: of the fixed cases prepared %d, loaded %d; programs ended without their summary %d" % (
-        figures.fixed_prepared, figures.fixed_loaded, figures.count("stopped")))
     by_class = collections.Counter((fault[0], fault[3].split()[0]) for fault in figures.faults)
     for (what, kind), n in sorted(by_class.items()):
         print("parser-check:   %-15s %-10s %d" % (what, kind, n))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True, help="xfile_parser_check.exe")
+def drive(description, what, report, spread, guess, name="parser-check"):
+    """Runs the check program over the arguments' range (with --minutes, over
+    fresh seeds until the time is up), says the figures by report and gives the
+    exit code: 1 on a fault, an error, or fewer fixed cases ready than promised."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True, help="the check program (.exe)")
     parser.add_argument("--wine-run", required=True, help="cmake/wine-run.sh")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--from", dest="first", type=int, default=0)
-    parser.add_argument("--count", type=int, help="bodies per seed (default: the fixed cases and as many more)")
-    parser.add_argument("--step", type=int, default=1, help="check every step-th body of the range")
+    parser.add_argument("--count", type=int, help="%s per seed (default: the fixed cases and as many more)" % what)
+    parser.add_argument("--step", type=int, default=1, help="check every step-th case of the range")
     parser.add_argument("--minutes", type=float, help="keep going over fresh seeds until this time is up")
     parser.add_argument("--hang-seconds", type=float, default=30, help="silence that counts as a hang")
     parser.add_argument("--least-prepared", type=int, default=1,
@@ -215,17 +218,23 @@ def main():
     deadline = time.time() + args.minutes * 60 if args.minutes else float("inf")
     seed, first = args.seed, args.first
     while True:
-        count = args.count or 2 * (figures.table or 1000)
+        count = args.count or spread * (figures.table or guess)
         run_range(args, seed, first, first + count, figures, deadline)
         if figures.errors or not args.minutes or time.time() >= deadline:
             break
         seed, first = seed + 1, figures.table or 0
     report(figures)
+    print("%s: of the fixed cases prepared %d, loaded %d; programs ended without their summary %d" % (
+        name, figures.fixed_prepared, figures.fixed_loaded, figures.count("stopped")))
     short = figures.fixed_prepared < args.least_prepared or figures.fixed_loaded < args.least_loaded
     if short:
-        print("parser-check: the fixed cases promise at least %d prepared and %d loaded" % (
-            args.least_prepared, args.least_loaded), flush=True)
+        print("%s: the fixed cases promise at least %d prepared and %d loaded" % (
+            name, args.least_prepared, args.least_loaded), flush=True)
     return 1 if figures.faults or figures.errors or short else 0
+
+
+def main():
+    return drive(__doc__, "bodies", report, 2, 1000)
 
 
 if __name__ == "__main__":

@@ -7,13 +7,12 @@ image k, `load <k> ...` before handing the rebuilt image to the creator and
 `done <k> ...` after; an image the reader leaves out has no `load` line. The
 driver of the parser check runs it, restarts it after each crash or hang and
 keeps to the time given; the figures are said here in the texture's words.
-Exits 1 when any crash or hang happened.
+Exits 1 when any crash or hang happened, a program ended without its
+summary, or fewer fixed images were rebuilt and created than the table promises.
 """
-import argparse
 import collections
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "parser"))
 import run_parser_check as check  # noqa: E402
@@ -32,28 +31,7 @@ def report(figures):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True, help="texture_check.exe")
-    parser.add_argument("--wine-run", required=True, help="cmake/wine-run.sh")
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--from", dest="first", type=int, default=0)
-    parser.add_argument("--count", type=int, help="images per seed (default: the fixed cases and as many more)")
-    parser.add_argument("--step", type=int, default=1, help="check every step-th image of the range")
-    parser.add_argument("--minutes", type=float, help="keep going over fresh seeds until this time is up")
-    parser.add_argument("--hang-seconds", type=float, default=30, help="silence that counts as a hang")
-    args = parser.parse_args()
-
-    figures = check.Figures()
-    deadline = time.time() + args.minutes * 60 if args.minutes else float("inf")
-    seed, first = args.seed, args.first
-    while True:
-        count = args.count or 20 * (figures.table or 100)
-        check.run_range(args, seed, first, first + count, figures, deadline)
-        if figures.errors or not args.minutes or time.time() >= deadline:
-            break
-        seed, first = seed + 1, figures.table or 0
-    report(figures)
-    return 1 if figures.faults or figures.errors else 0
+    return check.drive(__doc__, "images", report, 20, 100, name="texture-check")
 
 
 if __name__ == "__main__":
