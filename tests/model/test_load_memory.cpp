@@ -5,7 +5,12 @@
 #include "ReplacedAllocation.h"
 #include "TempDir.h"
 
+#include "modeller/model/xfile/XFileBytes.h"
+
 #include <doctest/doctest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -13,13 +18,18 @@ constexpr std::size_t kLarge = 16 * 1024;
 // The large allocation that fails next, counting from 0; none when negative.
 long g_failAt = -1;
 long g_largeSeen = 0;
+// The failing allocation throws something other than bad_alloc.
+bool g_throwOther = false;
 
 }
 
 void allocationHook(std::size_t size)
 {
-    if (size >= kLarge && g_failAt >= 0 && g_largeSeen++ == g_failAt)
+    if (size >= kLarge && g_failAt >= 0 && g_largeSeen++ == g_failAt) {
+        if (g_throwOther)
+            throw std::runtime_error("not an allocation");
         throw std::bad_alloc();
+    }
 }
 
 TEST_CASE("a large allocation that fails while a model opens fails the open, and the next open works")
@@ -61,4 +71,34 @@ TEST_CASE("a large allocation that fails while a model opens fails the open, and
     }
     CHECK(failedOpens > 2);
     model.destroy();
+}
+
+TEST_CASE("a body whose reading runs out of memory, or meets any other exception, is refused with its reason")
+{
+    const std::string body = xfile::writeBinary(costshape::single(costshape::grid(20)), 32);
+    struct Case {
+        bool other;
+        const char* reason;
+    };
+    for (const Case& c : {Case{false, "メモリが足りない"}, Case{true, "読み込み中の例外"}}) {
+        CAPTURE(c.reason);
+        for (long at = 0;; ++at) {
+            g_largeSeen = 0;
+            g_failAt = at;
+            g_throwOther = c.other;
+            XFileBytes bytes;
+            XFileBytes::Result result = XFileBytes::kReady;
+            CHECK_NOTHROW(result = bytes.prepare(body.data(), body.size()));
+            const bool reached = g_largeSeen > at;
+            g_failAt = -1;
+            g_throwOther = false;
+            if (!reached) {
+                CHECK(result == XFileBytes::kReady);
+                CHECK(at > 0);
+                break;
+            }
+            CHECK(result == XFileBytes::kUnreadable);
+            CHECK(std::string(bytes.getFailure()) == c.reason);
+        }
+    }
 }

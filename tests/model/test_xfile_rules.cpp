@@ -311,8 +311,9 @@ std::vector<Rule> allRules()
     return all;
 }
 
-// Reasons no body of a test can give (a body past 4 GiB, the allocator's
-// failure), and the output limit's, whose edge has its own case below.
+// Reasons no body of a test can give: a body past 4 GiB; the allocator's
+// failure and any other exception (made to happen in test_load_memory); and
+// the output limit's, whose edge has its own case below.
 const std::set<std::string> kNotInTable = {"データが大きすぎる", "メモリが足りない", "読み込み中の例外",
                                            "書き直したデータが大きすぎる"};
 
