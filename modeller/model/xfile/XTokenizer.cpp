@@ -10,9 +10,28 @@ namespace {
 constexpr size_t kGuidTextSize = 38; // <XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX>
 constexpr size_t kGuidBytes = 16;
 
+// Character classes of text bodies, one table look-up a byte.
+enum : unsigned char { kSpaceClass = 1, kEndsWordClass = 2, kDigitClass = 4 };
+
+struct CharClasses {
+    unsigned char of[256];
+    constexpr CharClasses() : of()
+    {
+        for (int c = 0; c <= ' '; ++c)
+            of[c] = kSpaceClass | kEndsWordClass;
+        const char ends[] = "{}()[]>,;<\"";
+        for (size_t i = 0; ends[i]; ++i)
+            of[static_cast<unsigned char>(ends[i])] = kEndsWordClass;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigitClass;
+    }
+};
+
+constexpr CharClasses kClasses;
+
 bool isSpace(char c)
 {
-    return static_cast<unsigned char>(c) <= ' ';
+    return kClasses.of[static_cast<unsigned char>(c)] & kSpaceClass;
 }
 
 XTokenCode punctuation(char c)
@@ -33,12 +52,12 @@ XTokenCode punctuation(char c)
 
 bool endsWord(char c)
 {
-    return isSpace(c) || punctuation(c) != kXEnd || c == '<' || c == '"';
+    return kClasses.of[static_cast<unsigned char>(c)] & kEndsWordClass;
 }
 
 bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return kClasses.of[static_cast<unsigned char>(c)] & kDigitClass;
 }
 
 bool isHex(char c)
@@ -93,6 +112,30 @@ bool isSameWord(const char* text, size_t size, const char* lowerCase)
             return false;
     }
     return true;
+}
+
+// Most numbers are a sign and a few digits, read here without from_chars; the
+// result is the same as from_chars would give.
+XTextNumber readTextNumber(const char* first, const char* last, long long& integer, double& real)
+{
+    constexpr ptrdiff_t kExactDigits = 18; // any 18 digits fit in a long long
+    const char* at = first;
+    const bool negative = at < last && *at == '-';
+    if (at < last && (*at == '-' || *at == '+'))
+        ++at;
+    const char* digits = at;
+    unsigned long long value = 0;
+    while (at < last && at - digits < kExactDigits && isDigit(*at))
+        value = value * 10 + unsigned(*at++ - '0');
+    if (at == last && at > digits) {
+        integer = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+        return XTextNumber::kInteger;
+    }
+    if (parsesWhole(first, last, integer))
+        return XTextNumber::kInteger;
+    if (parsesWhole(first, last, real))
+        return XTextNumber::kFloat;
+    return XTextNumber::kNone;
 }
 
 void guidBytes(const char* text, char* bytes)
@@ -166,11 +209,10 @@ bool XTokenizer::readNameOrNumber(XToken& token)
     token.end = at_ = end;
     const char lead = *first;
     const bool numeric = isDigit(lead) || lead == '-' || lead == '+' || lead == '.';
-    long long integer = 0;
-    double real = 0.0;
-    if (numeric && parsesWhole(first, last, integer))
+    const XTextNumber number = numeric ? readTextNumber(first, last, token.integer, token.real) : XTextNumber::kNone;
+    if (number == XTextNumber::kInteger)
         token.code = kXInteger;
-    else if (numeric && parsesWhole(first, last, real))
+    else if (number == XTextNumber::kFloat)
         token.code = kXFloat;
     else
         token.code = isSameWord(first, token.textSize, "template") ? kXTemplate : kXName;
@@ -263,6 +305,10 @@ uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
     }
     if (binary_)
         return dword(token.text + size_t(i) * 4);
+    if (token.code == kXInteger)
+        return uint32_t(token.integer);
+    if (token.code == kXFloat)
+        return token.real >= 0.0 && token.real < 4294967296.0 ? uint32_t(token.real) : 0xFFFFFFFFu;
     long long value = 0;
     double real = 0.0;
     const char* first = body_ + token.text;
@@ -286,6 +332,12 @@ float XTokenizer::floatAt(const XToken& token, uint32_t i) const
         std::memcpy(&value, body_ + token.text + size_t(i) * 4, 4);
         return value;
     }
+    constexpr long long kExactInDouble = 1LL << 53;
+    if (token.code == kXFloat)
+        return float(token.real);
+    // Zero is left to the text, which may say "-0".
+    if (token.code == kXInteger && token.integer && token.integer <= kExactInDouble && token.integer >= -kExactInDouble)
+        return float(double(token.integer));
     double value = 0.0;
     return parsesWhole(body_ + token.text, body_ + token.text + token.textSize, value) ? float(value) : 0.0f;
 }

@@ -35,10 +35,18 @@ struct XToken {
     XTokenCode code = kXEnd;
     size_t begin = 0;
     size_t end = 0;
-    size_t text = 0;     // names and strings: their characters; lists: the first value
-    size_t textSize = 0; // characters of a name or string
-    uint32_t count = 0;  // values of a list; 1 for a text number
+    size_t text = 0;       // names and strings: their characters; lists: the first value
+    size_t textSize = 0;   // characters of a name or string
+    uint32_t count = 0;    // values of a list; 1 for a text number
+    long long integer = 0; // a text integer's value
+    double real = 0.0;     // a text float's value
 };
+
+// How a text .x number is read, as the tokenizer classifies it: an integer
+// (optional sign, digits, within a long long), else a float (optional sign,
+// then the general floating-point form), else not a number.
+enum class XTextNumber { kInteger, kFloat, kNone };
+XTextNumber readTextNumber(const char* first, const char* last, long long& integer, double& real);
 
 // A word equal to a lower-case one, ASCII letters compared regardless of case.
 bool isSameWord(const char* text, size_t size, const char* lowerCase);
