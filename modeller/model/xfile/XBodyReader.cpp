@@ -40,7 +40,7 @@ bool XBodyReader::read()
     if (tokens_.getSize() > UINT32_MAX) // names are kept as 32-bit offsets
         return fail("データが大きすぎる");
     XToken token;
-    while (next(token)) {
+    while (open_.empty() ? next(token) : nextInData(token)) {
         if (!(open_.empty() ? readTop(token) : readInside(token)))
             return false;
     }
@@ -57,6 +57,15 @@ bool XBodyReader::read()
 bool XBodyReader::next(XToken& token)
 {
     if (!tokens_.next(token))
+        return false;
+    ++steps_;
+    return true;
+}
+
+// Inside an object: runs of text numbers come as one list token.
+bool XBodyReader::nextInData(XToken& token)
+{
+    if (!tokens_.nextInData(token))
         return false;
     ++steps_;
     return true;

@@ -34,20 +34,26 @@ bool isSpace(char c)
     return kClasses.of[static_cast<unsigned char>(c)] & kSpaceClass;
 }
 
+// The code of each one-character token, kXEnd for the others.
+struct Punctuation {
+    XTokenCode of[256];
+    constexpr Punctuation() : of()
+    {
+        for (XTokenCode& code : of)
+            code = kXEnd;
+        const char marks[] = "{}()[]>,;";
+        const XTokenCode codes[] = {kXOpenBrace,    kXCloseBrace, kXOpenParen, kXCloseParen, kXOpenBracket,
+                                    kXCloseBracket, kXCloseAngle, kXComma,     kXSemicolon};
+        for (size_t i = 0; marks[i]; ++i)
+            of[static_cast<unsigned char>(marks[i])] = codes[i];
+    }
+};
+
+constexpr Punctuation kPunctuation;
+
 XTokenCode punctuation(char c)
 {
-    switch (c) {
-    case '{': return kXOpenBrace;
-    case '}': return kXCloseBrace;
-    case '(': return kXOpenParen;
-    case ')': return kXCloseParen;
-    case '[': return kXOpenBracket;
-    case ']': return kXCloseBracket;
-    case '>': return kXCloseAngle;
-    case ',': return kXComma;
-    case ';': return kXSemicolon;
-    default: return kXEnd;
-    }
+    return kPunctuation.of[static_cast<unsigned char>(c)];
 }
 
 bool endsWord(char c)
@@ -94,6 +100,13 @@ uint32_t hexNumber(const char* text, size_t digits)
     return value;
 }
 
+uint32_t floatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
 bool isStandAlone(uint16_t code)
 {
     return (code >= kXOpenBrace && code <= kXSemicolon) || code == kXTemplate || (code >= kXWord && code <= kXArray);
@@ -131,7 +144,9 @@ XTextNumber readTextNumber(const char* first, const char* last, long long& integ
         integer = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
         return XTextNumber::kInteger;
     }
-    if (parsesWhole(first, last, integer))
+    // A fraction or an exponent is never part of an integer.
+    const bool fraction = at < last && (*at == '.' || *at == 'e' || *at == 'E');
+    if (!fraction && parsesWhole(first, last, integer))
         return XTextNumber::kInteger;
     if (parsesWhole(first, last, real))
         return XTextNumber::kFloat;
@@ -166,30 +181,77 @@ bool XTokenizer::next(XToken& token)
     return binary_ ? nextBinary(token) : nextText(token);
 }
 
+bool XTokenizer::nextInData(XToken& token)
+{
+    if (!next(token))
+        return false;
+    if (binary_ || (token.code != kXInteger && token.code != kXFloat))
+        return true;
+    return extendRun(token);
+}
+
+// The numbers of token's kind that follow it, up to the first other token,
+// which is read again by the next call.
+bool XTokenizer::extendRun(XToken& token)
+{
+    constexpr size_t kMaxRun = 4096;
+    const bool floats = token.code == kXFloat;
+    run_.clear();
+    XToken more = token;
+    for (;;) {
+        if (more.code == token.code) {
+            run_.push_back(floats ? floatBits(floatAt(more, 0)) : integerAt(more, 0));
+            token.end = more.end;
+        }
+        const size_t before = at_;
+        more = XToken();
+        const bool read = run_.size() < kMaxRun && nextText(more);
+        const bool taken = read && (more.code == token.code || more.code == kXComma || more.code == kXSemicolon);
+        if (!taken) {
+            at_ = before;
+            failure_ = nullptr;
+            break;
+        }
+    }
+    if (run_.size() > 1) {
+        token.code = floats ? kXFloatList : kXIntegerList;
+        token.count = uint32_t(run_.size());
+    }
+    return true;
+}
+
 bool XTokenizer::nextText(XToken& token)
 {
+    const char* const end = body_ + size_;
+    const char* at = body_ + at_;
     for (;;) {
-        while (at_ < size_ && isSpace(body_[at_]))
-            ++at_;
-        if (at_ == size_)
+        while (at < end && isSpace(*at))
+            ++at;
+        if (at == end) {
+            at_ = size_;
             return false;
-        const char c = body_[at_];
-        const bool comment = c == '#' || (c == '/' && at_ + 1 < size_ && body_[at_ + 1] == '/');
+        }
+        const bool comment = *at == '#' || (*at == '/' && at + 1 < end && at[1] == '/');
         if (!comment)
             break;
-        const void* lineEnd = std::memchr(body_ + at_, '\n', size_ - at_);
-        at_ = lineEnd ? size_t(static_cast<const char*>(lineEnd) - body_) : size_;
+        const void* lineEnd = std::memchr(at, '\n', size_t(end - at));
+        at = lineEnd ? static_cast<const char*>(lineEnd) : end;
     }
+    at_ = size_t(at - body_);
     token.begin = at_;
-    const char c = body_[at_];
+    const char c = *at;
+    const XTokenCode code = punctuation(c);
+    if (code != kXEnd) {
+        token.code = code;
+        token.end = ++at_;
+        return true;
+    }
     if (c == '"')
         return readString(token);
     if (c == '<')
         return readGuid(token);
-    const XTokenCode code = punctuation(c);
-    const bool dot = c == '.' && !(at_ + 1 < size_ && isDigit(body_[at_ + 1]));
-    if (code != kXEnd || dot) {
-        token.code = dot ? kXDot : code;
+    if (c == '.' && !(at + 1 < end && isDigit(at[1]))) {
+        token.code = kXDot;
         token.end = ++at_;
         return true;
     }
@@ -199,11 +261,12 @@ bool XTokenizer::nextText(XToken& token)
 // A name, an integer, a float or the keyword "template".
 bool XTokenizer::readNameOrNumber(XToken& token)
 {
-    size_t end = at_;
-    while (end < size_ && !endsWord(body_[end]))
-        ++end;
     const char* first = body_ + at_;
-    const char* last = body_ + end;
+    const char* last = first;
+    const char* const bodyEnd = body_ + size_;
+    while (last < bodyEnd && !endsWord(*last))
+        ++last;
+    const size_t end = size_t(last - body_);
     token.text = at_;
     token.textSize = end - at_;
     token.end = at_ = end;
@@ -299,7 +362,9 @@ bool XTokenizer::nextBinary(XToken& token)
 
 uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 {
-    if (binary_ && token.code == kXFloatList) {
+    if (!binary_ && token.code == kXIntegerList)
+        return run_[i];
+    if (token.code == kXFloatList) {
         const float value = floatAt(token, i);
         return value >= 0.0f && value < 4294967296.0f ? uint32_t(value) : 0xFFFFFFFFu;
     }
@@ -320,6 +385,13 @@ uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 
 float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 {
+    if (!binary_ && (token.code == kXFloatList || token.code == kXIntegerList)) {
+        if (token.code == kXIntegerList)
+            return float(run_[i]);
+        float value;
+        std::memcpy(&value, &run_[i], 4);
+        return value;
+    }
     if (binary_ && token.code != kXFloatList)
         return float(dword(token.text + size_t(i) * 4));
     if (binary_ && floatBytes_ == 8) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Binary token codes of .x bodies; the text form has the same tokens in words.
 enum XTokenCode : uint16_t {
@@ -63,6 +64,10 @@ public:
 
     // False at the end of the body or on a token that cannot be read (failed()).
     bool next(XToken& token);
+    // As next(), but in an object's data a run of text numbers of one kind,
+    // with the separators between them, comes as one integer or float list
+    // token (its values kept until the next call).
+    bool nextInData(XToken& token);
     bool failed() const { return failure_ != nullptr; }
     const char* getFailure() const { return failure_ ? failure_ : ""; }
 
@@ -83,6 +88,7 @@ private:
     bool readString(XToken& token);
     bool readGuid(XToken& token);
     bool fail(const char* what);
+    bool extendRun(XToken& token);
     uint32_t dword(size_t at) const;
 
     const char* body_;
@@ -91,4 +97,5 @@ private:
     bool binary_;
     unsigned floatBytes_;
     const char* failure_ = nullptr;
+    std::vector<uint32_t> run_; // a text list's values: integers, or float bits
 };
