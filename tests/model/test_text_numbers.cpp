@@ -1,8 +1,10 @@
 // Numbers of text bodies: the tokenizer's own reading gives, bit for bit, what
 // reading every number with from_chars gives (the class, the integer, the
 // double, and the values handed to the body reader), on edge cases and on a
-// random table of number texts.
+// random table of number texts; long runs of numbers reach the rebuild whole.
+#include "modeller/model/xfile/XFileBytes.h"
 #include "modeller/model/xfile/XTokenizer.h"
+#include "XFileWriter.h"
 
 #include <doctest/doctest.h>
 
@@ -202,4 +204,28 @@ TEST_CASE("text numbers read as from_chars reads them: a random table")
 {
     for (const std::string& text : randomTexts(200000))
         checkText(text);
+}
+
+TEST_CASE("long runs of text numbers are rebuilt as their binary twin is")
+{
+    // A strip of triangles over 5,000 positions: runs of thousands of floats and
+    // of integers, each value exact in six decimals.
+    xfile::Mesh mesh;
+    for (unsigned i = 0; i < 5000; ++i) {
+        const float x = float(i % 640) / 64.0f, y = float(i / 640) / 64.0f;
+        mesh.positions.push_back({x, y, -x});
+        mesh.normals.push_back({0.0f, 0.0f, i % 2 ? 1.0f : -1.0f});
+        mesh.uvs.push_back({y, x});
+    }
+    for (unsigned i = 0; i + 2 < 5000; ++i) {
+        mesh.faces.push_back({i, i + 1, i + 2});
+        mesh.faceMaterials.push_back(i % 3);
+    }
+    mesh.materials.resize(3);
+    const std::vector<xfile::Node> nodes = {xfile::Node::meshNode(mesh)};
+    const std::string text = xfile::writeText(nodes), binary = xfile::writeBinary(nodes, 32);
+    XFileBytes fromText, fromBinary;
+    REQUIRE(fromText.prepare(text.data(), text.size()) == XFileBytes::kReady);
+    REQUIRE(fromBinary.prepare(binary.data(), binary.size()) == XFileBytes::kReady);
+    CHECK(std::string(fromText.data(), fromText.size()) == std::string(fromBinary.data(), fromBinary.size()));
 }
