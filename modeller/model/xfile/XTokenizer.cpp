@@ -11,19 +11,30 @@ constexpr size_t kGuidTextSize = 38; // <XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX>
 constexpr size_t kGuidBytes = 16;
 
 // Character classes of text bodies, one table look-up a byte.
-enum : unsigned char { kSpaceClass = 1, kEndsWordClass = 2, kDigitClass = 4 };
+enum : unsigned char {
+    kSpaceClass = 1,
+    kEndsWordClass = 2,
+    kDigitClass = 4,
+    kSeparatorClass = 8,     // spaces, ',' and ';'
+    kStartsNumberClass = 16, // what a word that may be a number starts with
+};
 
 struct CharClasses {
     unsigned char of[256];
     constexpr CharClasses() : of()
     {
         for (int c = 0; c <= ' '; ++c)
-            of[c] = kSpaceClass | kEndsWordClass;
+            of[c] = kSpaceClass | kEndsWordClass | kSeparatorClass;
         const char ends[] = "{}()[]>,;<\"";
         for (size_t i = 0; ends[i]; ++i)
             of[static_cast<unsigned char>(ends[i])] = kEndsWordClass;
+        of[static_cast<unsigned char>(',')] |= kSeparatorClass;
+        of[static_cast<unsigned char>(';')] |= kSeparatorClass;
         for (int c = '0'; c <= '9'; ++c)
-            of[c] = kDigitClass;
+            of[c] = kDigitClass | kStartsNumberClass;
+        of[static_cast<unsigned char>('-')] = kStartsNumberClass;
+        of[static_cast<unsigned char>('+')] = kStartsNumberClass;
+        of[static_cast<unsigned char>('.')] = kStartsNumberClass;
     }
 };
 
@@ -190,31 +201,35 @@ bool XTokenizer::nextInData(XToken& token)
     return extendRun(token);
 }
 
-// The numbers of token's kind that follow it, up to the first other token,
-// which is read again by the next call.
+// The numbers of token's kind that follow it, with the separators between
+// them, up to the first other token (comments included), left for the next call.
 bool XTokenizer::extendRun(XToken& token)
 {
     constexpr size_t kMaxRun = 4096;
-    const bool floats = token.code == kXFloat;
+    const XTextNumber kind = token.code == kXFloat ? XTextNumber::kFloat : XTextNumber::kInteger;
     run_.clear();
-    XToken more = token;
-    for (;;) {
-        if (more.code == token.code) {
-            run_.push_back(floats ? floatBits(floatAt(more, 0)) : integerAt(more, 0));
-            token.end = more.end;
-        }
-        const size_t before = at_;
-        more = XToken();
-        const bool read = run_.size() < kMaxRun && nextText(more);
-        const bool taken = read && (more.code == token.code || more.code == kXComma || more.code == kXSemicolon);
-        if (!taken) {
-            at_ = before;
-            failure_ = nullptr;
+    run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(token.real)) : uint32_t(token.integer));
+    const char* const end = body_ + size_;
+    const char* at = body_ + at_;
+    while (run_.size() < kMaxRun) {
+        while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
+            ++at;
+        at_ = size_t(at - body_);
+        if (at == end || !(kClasses.of[static_cast<unsigned char>(*at)] & kStartsNumberClass))
             break;
-        }
+        const char* last = at;
+        while (last < end && !endsWord(*last))
+            ++last;
+        long long integer = 0;
+        double real = 0.0;
+        if (readTextNumber(at, last, integer, real) != kind)
+            break;
+        run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(real)) : uint32_t(integer));
+        at = last;
+        token.end = at_ = size_t(at - body_);
     }
     if (run_.size() > 1) {
-        token.code = floats ? kXFloatList : kXIntegerList;
+        token.code = kind == XTextNumber::kFloat ? kXFloatList : kXIntegerList;
         token.count = uint32_t(run_.size());
     }
     return true;
