@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,12 @@ void timeParts(const std::string& file)
     start = milliseconds();
     XTokenizer again(body, size, false, 4);
     XBodyReader reader(again);
-    const bool read = reader.read();
+    bool read = false;
+    try {
+        read = reader.read();
+    } catch (const std::bad_alloc&) {
+        std::printf("    (the reader alone ran out of memory)\n");
+    }
     const double readMs = milliseconds() - start;
     const size_t buffers = reader.getValues().capacity() * 4 + reader.getIsFloat().capacity()
                            + reader.getObjects().capacity() * sizeof(XObject)

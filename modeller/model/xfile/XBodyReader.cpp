@@ -222,10 +222,10 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
         return true;
     isFloat_.insert(isFloat_.end(), token.count, floats);
     steps_ += token.count;
-    if (tokens_.isBinary() && tokens_.valueBytes(token) == 4) { // little-endian words, as the host's
+    if (const char* words = tokens_.wordsOf(token)) { // little-endian words, as the host's
         const size_t at = values_.size();
         values_.resize(at + token.count);
-        std::memcpy(values_.data() + at, getBody() + token.text, size_t(token.count) * 4);
+        std::memcpy(values_.data() + at, words, size_t(token.count) * 4);
         return true;
     }
     for (uint32_t i = 0; i < token.count; ++i) {

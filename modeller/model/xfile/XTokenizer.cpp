@@ -434,6 +434,16 @@ unsigned XTokenizer::valueBytes(const XToken& token) const
     return token.code == kXFloatList ? floatBytes_ : 4;
 }
 
+const char* XTokenizer::wordsOf(const XToken& token) const
+{
+    const bool list = token.code == kXIntegerList || token.code == kXFloatList;
+    if (!list)
+        return nullptr;
+    if (!binary_)
+        return reinterpret_cast<const char*>(run_.data());
+    return valueBytes(token) == 4 ? body_ + token.text : nullptr;
+}
+
 void XTokenizer::guidAt(const XToken& token, char* bytes) const
 {
     if (binary_)

@@ -77,6 +77,9 @@ public:
     uint32_t integerAt(const XToken& token, uint32_t i) const;
     float floatAt(const XToken& token, uint32_t i) const;
     unsigned valueBytes(const XToken& token) const;
+    // A list token's values as little-endian 4-byte words (integers, or float
+    // bits), or null when they are not kept so (8-byte floats, single numbers).
+    const char* wordsOf(const XToken& token) const;
     // The 16 bytes of a GUID token.
     void guidAt(const XToken& token, char* bytes) const;
     size_t getSize() const { return size_; }
