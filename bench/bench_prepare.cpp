@@ -160,7 +160,7 @@ void timeParts(const std::string& file)
         read ? "read" : reader.getFailure(), double(buffers) / (1 << 20));
 }
 
-void run(const Kind& kind, size_t mebibytes, bool compress)
+void measure(const Kind& kind, size_t mebibytes, bool compress)
 {
     std::string file = kind.body(mebibytes << 20);
     const size_t textSize = file.size();
@@ -176,6 +176,17 @@ void run(const Kind& kind, size_t mebibytes, bool compress)
     if (!compress)
         timeParts(file);
     std::fflush(stdout);
+}
+
+// In a 32-bit process the bodies themselves may not fit beside what was freed.
+void run(const Kind& kind, size_t mebibytes, bool compress)
+{
+    try {
+        measure(kind, mebibytes, compress);
+    } catch (const std::bad_alloc&) {
+        std::printf("%-14s %4zu MiB: the benchmark ran out of memory\n", kind.name, mebibytes);
+        std::fflush(stdout);
+    }
 }
 
 }

@@ -206,6 +206,37 @@ TEST_CASE("text numbers read as from_chars reads them: a random table")
         checkText(text);
 }
 
+TEST_CASE("numbers read in one body, short ones met again, are read as alone")
+{
+    std::vector<std::string> texts = randomTexts(100000);
+    for (const char* text : kEdgeCases)
+        texts.push_back(text);
+    std::string body;
+    std::vector<std::string> numbers;
+    for (const std::string& text : texts) {
+        long long integer = 0;
+        double real = 0.0;
+        if (text.find(',') != std::string::npos || referenceClass(text, integer, real) == XTextNumber::kNone)
+            continue;
+        body += text + " ";
+        numbers.push_back(text);
+    }
+    XTokenizer tokens(body.data(), body.size(), false, 4);
+    XToken token;
+    size_t n = 0;
+    while (tokens.next(token)) {
+        REQUIRE(n < numbers.size());
+        CAPTURE(numbers[n]);
+        const float value = tokens.floatAt(token, 0);
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        CHECK(bits == referenceFloatBits(numbers[n]));
+        CHECK(tokens.integerAt(token, 0) == referenceInteger(numbers[n]));
+        ++n;
+    }
+    CHECK(n == numbers.size());
+}
+
 TEST_CASE("long runs of text numbers are rebuilt as their binary twin is")
 {
     // A strip of triangles over 5,000 positions: runs of thousands of floats and

@@ -222,7 +222,7 @@ bool XTokenizer::extendRun(XToken& token)
             ++last;
         long long integer = 0;
         double real = 0.0;
-        if (readTextNumber(at, last, integer, real) != kind)
+        if (readNumber(at, last, integer, real) != kind)
             break;
         run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(real)) : uint32_t(integer));
         at = last;
@@ -273,6 +273,28 @@ bool XTokenizer::nextText(XToken& token)
     return readNameOrNumber(token);
 }
 
+// As readTextNumber; a float of at most 8 characters is looked up first.
+XTextNumber XTokenizer::readNumber(const char* first, const char* last, long long& integer, double& real)
+{
+    constexpr unsigned kSlotBits = 12;
+    const size_t size = size_t(last - first);
+    if (size > sizeof(uint64_t))
+        return readTextNumber(first, last, integer, real);
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, first, size);
+    const size_t slot = size_t(((bytes + size) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    if (!shortFloats_.empty() && shortFloats_[slot].size == size && shortFloats_[slot].bytes == bytes) {
+        real = shortFloats_[slot].value;
+        return XTextNumber::kFloat;
+    }
+    const XTextNumber number = readTextNumber(first, last, integer, real);
+    if (number == XTextNumber::kFloat) {
+        shortFloats_.resize(size_t(1) << kSlotBits);
+        shortFloats_[slot] = ShortFloat{bytes, size, real};
+    }
+    return number;
+}
+
 // A name, an integer, a float or the keyword "template".
 bool XTokenizer::readNameOrNumber(XToken& token)
 {
@@ -287,7 +309,7 @@ bool XTokenizer::readNameOrNumber(XToken& token)
     token.end = at_ = end;
     const char lead = *first;
     const bool numeric = isDigit(lead) || lead == '-' || lead == '+' || lead == '.';
-    const XTextNumber number = numeric ? readTextNumber(first, last, token.integer, token.real) : XTextNumber::kNone;
+    const XTextNumber number = numeric ? readNumber(first, last, token.integer, token.real) : XTextNumber::kNone;
     if (number == XTextNumber::kInteger)
         token.code = kXInteger;
     else if (number == XTextNumber::kFloat)

@@ -92,6 +92,7 @@ private:
     bool readGuid(XToken& token);
     bool fail(const char* what);
     bool extendRun(XToken& token);
+    XTextNumber readNumber(const char* first, const char* last, long long& integer, double& real);
     uint32_t dword(size_t at) const;
 
     const char* body_;
@@ -101,4 +102,12 @@ private:
     unsigned floatBytes_;
     const char* failure_ = nullptr;
     std::vector<uint32_t> run_; // a text list's values: integers, or float bits
+    // Short float texts read before, by their bytes: a body's few distinct
+    // short numbers are each converted once.
+    struct ShortFloat {
+        uint64_t bytes = 0;
+        size_t size = 0;
+        double value = 0.0;
+    };
+    std::vector<ShortFloat> shortFloats_;
 };
