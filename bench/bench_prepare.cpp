@@ -162,7 +162,9 @@ void timeParts(const std::string& file)
 
 void measure(const Kind& kind, size_t mebibytes, bool compress)
 {
-    std::string file = kind.body(mebibytes << 20);
+    // A compressed body's inflated size stays within the 256 MiB limit.
+    const size_t target = compress ? (mebibytes << 20) / 8 * 7 : mebibytes << 20;
+    std::string file = kind.body(target);
     const size_t textSize = file.size();
     if (compress)
         file = compressed(file);
@@ -170,9 +172,9 @@ void measure(const Kind& kind, size_t mebibytes, bool compress)
     const double start = milliseconds();
     const XFileBytes::Result result = bytes.prepare(file.data(), file.size());
     const double ms = milliseconds() - start;
-    std::printf("%-14s %s %4zu MiB text (%9zu bytes given): prepare %8.0f ms = %6.1f MB/s of text: %s\n", kind.name,
-                compress ? "tzip" : "txt ", mebibytes, file.size(), ms, megabytesPerSecond(textSize, ms),
-                result == XFileBytes::kReady ? "ready" : bytes.getFailure());
+    std::printf("%-14s %s %4zu MiB (%9zu bytes of text, %9zu given): prepare %8.0f ms = %6.1f MB/s of text: %s\n",
+                kind.name, compress ? "tzip" : "txt ", mebibytes, textSize, file.size(), ms,
+                megabytesPerSecond(textSize, ms), result == XFileBytes::kReady ? "ready" : bytes.getFailure());
     if (!compress)
         timeParts(file);
     std::fflush(stdout);

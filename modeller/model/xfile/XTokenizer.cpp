@@ -273,7 +273,7 @@ bool XTokenizer::nextText(XToken& token)
     return readNameOrNumber(token);
 }
 
-// As readTextNumber; a float of at most 8 characters is looked up first.
+// As readTextNumber; a fraction or exponent of at most 8 characters is looked up first.
 XTextNumber XTokenizer::readNumber(const char* first, const char* last, long long& integer, double& real)
 {
     constexpr unsigned kSlotBits = 12;
@@ -281,7 +281,14 @@ XTextNumber XTokenizer::readNumber(const char* first, const char* last, long lon
     if (size > sizeof(uint64_t))
         return readTextNumber(first, last, integer, real);
     uint64_t bytes = 0;
-    std::memcpy(&bytes, first, size);
+    bool fraction = false; // integers are read faster than looked up
+    for (size_t i = 0; i < size; ++i) {
+        const char c = first[i];
+        fraction = fraction || c == '.' || c == 'e' || c == 'E';
+        bytes |= uint64_t(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    if (!fraction)
+        return readTextNumber(first, last, integer, real);
     const size_t slot = size_t(((bytes + size) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
     if (!shortFloats_.empty() && shortFloats_[slot].size == size && shortFloats_[slot].bytes == bytes) {
         real = shortFloats_[slot].value;
