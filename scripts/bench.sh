@@ -14,7 +14,7 @@ else
 fi
 dir=$root/build$([ "$arch" = i686 ] || echo "-$arch")
 # The benchmarks without a device, and those that draw (on a display of their own).
-plain=(bench_maker bench_texture)
+plain=(bench_maker bench_texture bench_prepare)
 drawing=(bench_model bench_paint bench_load_cost bench_open)
 
 [ -f "$dir/CMakeCache.txt" ] || configure "$arch" "$dir" OFF OFF

@@ -40,7 +40,7 @@ bool XBodyReader::read()
     if (tokens_.getSize() > UINT32_MAX) // names are kept as 32-bit offsets
         return fail("データが大きすぎる");
     XToken token;
-    while (next(token)) {
+    while (open_.empty() ? next(token) : nextInData(token)) {
         if (!(open_.empty() ? readTop(token) : readInside(token)))
             return false;
     }
@@ -57,6 +57,15 @@ bool XBodyReader::read()
 bool XBodyReader::next(XToken& token)
 {
     if (!tokens_.next(token))
+        return false;
+    ++steps_;
+    return true;
+}
+
+// Inside an object: runs of text numbers come as one list token.
+bool XBodyReader::nextInData(XToken& token)
+{
+    if (!tokens_.nextInData(token))
         return false;
     ++steps_;
     return true;
@@ -213,10 +222,10 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
         return true;
     isFloat_.insert(isFloat_.end(), token.count, floats);
     steps_ += token.count;
-    if (tokens_.isBinary() && tokens_.valueBytes(token) == 4) { // little-endian words, as the host's
+    if (const char* words = tokens_.wordsOf(token)) { // little-endian words, as the host's
         const size_t at = values_.size();
         values_.resize(at + token.count);
-        std::memcpy(values_.data() + at, getBody() + token.text, size_t(token.count) * 4);
+        std::memcpy(values_.data() + at, words, size_t(token.count) * 4);
         return true;
     }
     for (uint32_t i = 0; i < token.count; ++i) {

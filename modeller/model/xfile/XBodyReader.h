@@ -66,6 +66,7 @@ private:
     };
 
     bool next(XToken& token);
+    bool nextInData(XToken& token);
     bool readTop(const XToken& token);
     bool readInside(const XToken& token);
     bool readTemplate();

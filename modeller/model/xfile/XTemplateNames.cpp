@@ -74,9 +74,14 @@ void XTemplateNames::declare(const char* name, size_t size, const char* guid)
 bool XTemplateNames::find(const char* name, size_t size, XKind& kind) const
 {
     steps_ += size;
+    if (size && lastFound_.compare(0, std::string::npos, name, size) == 0) {
+        kind = lastKind_;
+        return true;
+    }
     const auto found = kinds_.find(lowerCase(name, size));
     if (found == kinds_.end())
         return false;
-    kind = found->second;
+    kind = lastKind_ = found->second;
+    lastFound_.assign(name, size);
     return true;
 }

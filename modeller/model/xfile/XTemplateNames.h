@@ -34,5 +34,9 @@ public:
 
 private:
     std::map<std::string, XKind> kinds_;
+    // The last name found, as written: objects of one template often follow
+    // each other, and a name once found keeps its kind.
+    mutable std::string lastFound_;
+    mutable XKind lastKind_ = XKind::kOther;
     mutable size_t steps_ = 0;
 };

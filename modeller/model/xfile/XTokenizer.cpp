@@ -10,35 +10,71 @@ namespace {
 constexpr size_t kGuidTextSize = 38; // <XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX>
 constexpr size_t kGuidBytes = 16;
 
+// Character classes of text bodies, one table look-up a byte.
+enum : unsigned char {
+    kSpaceClass = 1,
+    kEndsWordClass = 2,
+    kDigitClass = 4,
+    kSeparatorClass = 8,     // spaces, ',' and ';'
+    kStartsNumberClass = 16, // what a word that may be a number starts with
+};
+
+struct CharClasses {
+    unsigned char of[256];
+    constexpr CharClasses() : of()
+    {
+        for (int c = 0; c <= ' '; ++c)
+            of[c] = kSpaceClass | kEndsWordClass | kSeparatorClass;
+        const char ends[] = "{}()[]>,;<\"";
+        for (size_t i = 0; ends[i]; ++i)
+            of[static_cast<unsigned char>(ends[i])] = kEndsWordClass;
+        of[static_cast<unsigned char>(',')] |= kSeparatorClass;
+        of[static_cast<unsigned char>(';')] |= kSeparatorClass;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigitClass | kStartsNumberClass;
+        of[static_cast<unsigned char>('-')] = kStartsNumberClass;
+        of[static_cast<unsigned char>('+')] = kStartsNumberClass;
+        of[static_cast<unsigned char>('.')] = kStartsNumberClass;
+    }
+};
+
+constexpr CharClasses kClasses;
+
 bool isSpace(char c)
 {
-    return static_cast<unsigned char>(c) <= ' ';
+    return kClasses.of[static_cast<unsigned char>(c)] & kSpaceClass;
 }
+
+// The code of each one-character token, kXEnd for the others.
+struct Punctuation {
+    XTokenCode of[256];
+    constexpr Punctuation() : of()
+    {
+        for (XTokenCode& code : of)
+            code = kXEnd;
+        const char marks[] = "{}()[]>,;";
+        const XTokenCode codes[] = {kXOpenBrace,    kXCloseBrace, kXOpenParen, kXCloseParen, kXOpenBracket,
+                                    kXCloseBracket, kXCloseAngle, kXComma,     kXSemicolon};
+        for (size_t i = 0; marks[i]; ++i)
+            of[static_cast<unsigned char>(marks[i])] = codes[i];
+    }
+};
+
+constexpr Punctuation kPunctuation;
 
 XTokenCode punctuation(char c)
 {
-    switch (c) {
-    case '{': return kXOpenBrace;
-    case '}': return kXCloseBrace;
-    case '(': return kXOpenParen;
-    case ')': return kXCloseParen;
-    case '[': return kXOpenBracket;
-    case ']': return kXCloseBracket;
-    case '>': return kXCloseAngle;
-    case ',': return kXComma;
-    case ';': return kXSemicolon;
-    default: return kXEnd;
-    }
+    return kPunctuation.of[static_cast<unsigned char>(c)];
 }
 
 bool endsWord(char c)
 {
-    return isSpace(c) || punctuation(c) != kXEnd || c == '<' || c == '"';
+    return kClasses.of[static_cast<unsigned char>(c)] & kEndsWordClass;
 }
 
 bool isDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return kClasses.of[static_cast<unsigned char>(c)] & kDigitClass;
 }
 
 bool isHex(char c)
@@ -75,6 +111,13 @@ uint32_t hexNumber(const char* text, size_t digits)
     return value;
 }
 
+uint32_t floatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
 bool isStandAlone(uint16_t code)
 {
     return (code >= kXOpenBrace && code <= kXSemicolon) || code == kXTemplate || (code >= kXWord && code <= kXArray);
@@ -93,6 +136,32 @@ bool isSameWord(const char* text, size_t size, const char* lowerCase)
             return false;
     }
     return true;
+}
+
+// Most numbers are a sign and a few digits, read here without from_chars; the
+// result is the same as from_chars would give.
+XTextNumber readTextNumber(const char* first, const char* last, long long& integer, double& real)
+{
+    constexpr ptrdiff_t kExactDigits = 18; // any 18 digits fit in a long long
+    const char* at = first;
+    const bool negative = at < last && *at == '-';
+    if (at < last && (*at == '-' || *at == '+'))
+        ++at;
+    const char* digits = at;
+    unsigned long long value = 0;
+    while (at < last && at - digits < kExactDigits && isDigit(*at))
+        value = value * 10 + unsigned(*at++ - '0');
+    if (at == last && at > digits) {
+        integer = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+        return XTextNumber::kInteger;
+    }
+    // A fraction or an exponent is never part of an integer.
+    const bool fraction = at < last && (*at == '.' || *at == 'e' || *at == 'E');
+    if (!fraction && parsesWhole(first, last, integer))
+        return XTextNumber::kInteger;
+    if (parsesWhole(first, last, real))
+        return XTextNumber::kFloat;
+    return XTextNumber::kNone;
 }
 
 void guidBytes(const char* text, char* bytes)
@@ -123,54 +192,134 @@ bool XTokenizer::next(XToken& token)
     return binary_ ? nextBinary(token) : nextText(token);
 }
 
+bool XTokenizer::nextInData(XToken& token)
+{
+    if (!next(token))
+        return false;
+    if (binary_ || (token.code != kXInteger && token.code != kXFloat))
+        return true;
+    return extendRun(token);
+}
+
+// The numbers of token's kind that follow it, with the separators between
+// them, up to the first other token (comments included), left for the next call.
+bool XTokenizer::extendRun(XToken& token)
+{
+    constexpr size_t kMaxRun = 4096;
+    const XTextNumber kind = token.code == kXFloat ? XTextNumber::kFloat : XTextNumber::kInteger;
+    run_.clear();
+    run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(token.real)) : uint32_t(token.integer));
+    const char* const end = body_ + size_;
+    const char* at = body_ + at_;
+    while (run_.size() < kMaxRun) {
+        while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
+            ++at;
+        at_ = size_t(at - body_);
+        if (at == end || !(kClasses.of[static_cast<unsigned char>(*at)] & kStartsNumberClass))
+            break;
+        const char* last = at;
+        while (last < end && !endsWord(*last))
+            ++last;
+        long long integer = 0;
+        double real = 0.0;
+        if (readNumber(at, last, integer, real) != kind)
+            break;
+        run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(real)) : uint32_t(integer));
+        at = last;
+        token.end = at_ = size_t(at - body_);
+    }
+    if (run_.size() > 1) {
+        token.code = kind == XTextNumber::kFloat ? kXFloatList : kXIntegerList;
+        token.count = uint32_t(run_.size());
+    }
+    return true;
+}
+
 bool XTokenizer::nextText(XToken& token)
 {
+    const char* const end = body_ + size_;
+    const char* at = body_ + at_;
     for (;;) {
-        while (at_ < size_ && isSpace(body_[at_]))
-            ++at_;
-        if (at_ == size_)
+        while (at < end && isSpace(*at))
+            ++at;
+        if (at == end) {
+            at_ = size_;
             return false;
-        const char c = body_[at_];
-        const bool comment = c == '#' || (c == '/' && at_ + 1 < size_ && body_[at_ + 1] == '/');
+        }
+        const bool comment = *at == '#' || (*at == '/' && at + 1 < end && at[1] == '/');
         if (!comment)
             break;
-        const void* lineEnd = std::memchr(body_ + at_, '\n', size_ - at_);
-        at_ = lineEnd ? size_t(static_cast<const char*>(lineEnd) - body_) : size_;
+        const void* lineEnd = std::memchr(at, '\n', size_t(end - at));
+        at = lineEnd ? static_cast<const char*>(lineEnd) : end;
     }
+    at_ = size_t(at - body_);
     token.begin = at_;
-    const char c = body_[at_];
+    const char c = *at;
+    const XTokenCode code = punctuation(c);
+    if (code != kXEnd) {
+        token.code = code;
+        token.end = ++at_;
+        return true;
+    }
     if (c == '"')
         return readString(token);
     if (c == '<')
         return readGuid(token);
-    const XTokenCode code = punctuation(c);
-    const bool dot = c == '.' && !(at_ + 1 < size_ && isDigit(body_[at_ + 1]));
-    if (code != kXEnd || dot) {
-        token.code = dot ? kXDot : code;
+    if (c == '.' && !(at + 1 < end && isDigit(at[1]))) {
+        token.code = kXDot;
         token.end = ++at_;
         return true;
     }
     return readNameOrNumber(token);
 }
 
+// As readTextNumber; a fraction or exponent of at most 8 characters is looked up first.
+XTextNumber XTokenizer::readNumber(const char* first, const char* last, long long& integer, double& real)
+{
+    constexpr unsigned kSlotBits = 12;
+    const size_t size = size_t(last - first);
+    if (size > sizeof(uint64_t))
+        return readTextNumber(first, last, integer, real);
+    uint64_t bytes = 0;
+    bool fraction = false; // integers are read faster than looked up
+    for (size_t i = 0; i < size; ++i) {
+        const char c = first[i];
+        fraction = fraction || c == '.' || c == 'e' || c == 'E';
+        bytes |= uint64_t(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    if (!fraction)
+        return readTextNumber(first, last, integer, real);
+    const size_t slot = size_t(((bytes + size) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    if (!shortFloats_.empty() && shortFloats_[slot].size == size && shortFloats_[slot].bytes == bytes) {
+        real = shortFloats_[slot].value;
+        return XTextNumber::kFloat;
+    }
+    const XTextNumber number = readTextNumber(first, last, integer, real);
+    if (number == XTextNumber::kFloat) {
+        shortFloats_.resize(size_t(1) << kSlotBits);
+        shortFloats_[slot] = ShortFloat{bytes, size, real};
+    }
+    return number;
+}
+
 // A name, an integer, a float or the keyword "template".
 bool XTokenizer::readNameOrNumber(XToken& token)
 {
-    size_t end = at_;
-    while (end < size_ && !endsWord(body_[end]))
-        ++end;
     const char* first = body_ + at_;
-    const char* last = body_ + end;
+    const char* last = first;
+    const char* const bodyEnd = body_ + size_;
+    while (last < bodyEnd && !endsWord(*last))
+        ++last;
+    const size_t end = size_t(last - body_);
     token.text = at_;
     token.textSize = end - at_;
     token.end = at_ = end;
     const char lead = *first;
     const bool numeric = isDigit(lead) || lead == '-' || lead == '+' || lead == '.';
-    long long integer = 0;
-    double real = 0.0;
-    if (numeric && parsesWhole(first, last, integer))
+    const XTextNumber number = numeric ? readNumber(first, last, token.integer, token.real) : XTextNumber::kNone;
+    if (number == XTextNumber::kInteger)
         token.code = kXInteger;
-    else if (numeric && parsesWhole(first, last, real))
+    else if (number == XTextNumber::kFloat)
         token.code = kXFloat;
     else
         token.code = isSameWord(first, token.textSize, "template") ? kXTemplate : kXName;
@@ -257,12 +406,18 @@ bool XTokenizer::nextBinary(XToken& token)
 
 uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 {
-    if (binary_ && token.code == kXFloatList) {
+    if (!binary_ && token.code == kXIntegerList)
+        return run_[i];
+    if (token.code == kXFloatList) {
         const float value = floatAt(token, i);
         return value >= 0.0f && value < 4294967296.0f ? uint32_t(value) : 0xFFFFFFFFu;
     }
     if (binary_)
         return dword(token.text + size_t(i) * 4);
+    if (token.code == kXInteger)
+        return uint32_t(token.integer);
+    if (token.code == kXFloat)
+        return token.real >= 0.0 && token.real < 4294967296.0 ? uint32_t(token.real) : 0xFFFFFFFFu;
     long long value = 0;
     double real = 0.0;
     const char* first = body_ + token.text;
@@ -274,6 +429,13 @@ uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 
 float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 {
+    if (!binary_ && (token.code == kXFloatList || token.code == kXIntegerList)) {
+        if (token.code == kXIntegerList)
+            return float(run_[i]);
+        float value;
+        std::memcpy(&value, &run_[i], 4);
+        return value;
+    }
     if (binary_ && token.code != kXFloatList)
         return float(dword(token.text + size_t(i) * 4));
     if (binary_ && floatBytes_ == 8) {
@@ -286,6 +448,12 @@ float XTokenizer::floatAt(const XToken& token, uint32_t i) const
         std::memcpy(&value, body_ + token.text + size_t(i) * 4, 4);
         return value;
     }
+    constexpr long long kExactInDouble = 1LL << 53;
+    if (token.code == kXFloat)
+        return float(token.real);
+    // Zero is left to the text, which may say "-0".
+    if (token.code == kXInteger && token.integer && token.integer <= kExactInDouble && token.integer >= -kExactInDouble)
+        return float(double(token.integer));
     double value = 0.0;
     return parsesWhole(body_ + token.text, body_ + token.text + token.textSize, value) ? float(value) : 0.0f;
 }
@@ -293,6 +461,16 @@ float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 unsigned XTokenizer::valueBytes(const XToken& token) const
 {
     return token.code == kXFloatList ? floatBytes_ : 4;
+}
+
+const char* XTokenizer::wordsOf(const XToken& token) const
+{
+    const bool list = token.code == kXIntegerList || token.code == kXFloatList;
+    if (!list)
+        return nullptr;
+    if (!binary_)
+        return reinterpret_cast<const char*>(run_.data());
+    return valueBytes(token) == 4 ? body_ + token.text : nullptr;
 }
 
 void XTokenizer::guidAt(const XToken& token, char* bytes) const

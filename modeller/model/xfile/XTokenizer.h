@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Binary token codes of .x bodies; the text form has the same tokens in words.
 enum XTokenCode : uint16_t {
@@ -35,10 +36,18 @@ struct XToken {
     XTokenCode code = kXEnd;
     size_t begin = 0;
     size_t end = 0;
-    size_t text = 0;     // names and strings: their characters; lists: the first value
-    size_t textSize = 0; // characters of a name or string
-    uint32_t count = 0;  // values of a list; 1 for a text number
+    size_t text = 0;       // names and strings: their characters; lists: the first value
+    size_t textSize = 0;   // characters of a name or string
+    uint32_t count = 0;    // values of a list; 1 for a text number
+    long long integer = 0; // a text integer's value
+    double real = 0.0;     // a text float's value
 };
+
+// How a text .x number is read, as the tokenizer classifies it: an integer
+// (optional sign, digits, within a long long), else a float (optional sign,
+// then the general floating-point form), else not a number.
+enum class XTextNumber { kInteger, kFloat, kNone };
+XTextNumber readTextNumber(const char* first, const char* last, long long& integer, double& real);
 
 // A word equal to a lower-case one, ASCII letters compared regardless of case.
 bool isSameWord(const char* text, size_t size, const char* lowerCase);
@@ -55,6 +64,10 @@ public:
 
     // False at the end of the body or on a token that cannot be read (failed()).
     bool next(XToken& token);
+    // As next(), but in an object's data a run of text numbers of one kind,
+    // with the separators between them, comes as one integer or float list
+    // token (its values kept until the next call).
+    bool nextInData(XToken& token);
     bool failed() const { return failure_ != nullptr; }
     const char* getFailure() const { return failure_ ? failure_ : ""; }
 
@@ -64,6 +77,9 @@ public:
     uint32_t integerAt(const XToken& token, uint32_t i) const;
     float floatAt(const XToken& token, uint32_t i) const;
     unsigned valueBytes(const XToken& token) const;
+    // A list token's values as little-endian 4-byte words (integers, or float
+    // bits), or null when they are not kept so (8-byte floats, single numbers).
+    const char* wordsOf(const XToken& token) const;
     // The 16 bytes of a GUID token.
     void guidAt(const XToken& token, char* bytes) const;
     size_t getSize() const { return size_; }
@@ -75,6 +91,8 @@ private:
     bool readString(XToken& token);
     bool readGuid(XToken& token);
     bool fail(const char* what);
+    bool extendRun(XToken& token);
+    XTextNumber readNumber(const char* first, const char* last, long long& integer, double& real);
     uint32_t dword(size_t at) const;
 
     const char* body_;
@@ -83,4 +101,13 @@ private:
     bool binary_;
     unsigned floatBytes_;
     const char* failure_ = nullptr;
+    std::vector<uint32_t> run_; // a text list's values: integers, or float bits
+    // Short float texts read before, by their bytes: a body's few distinct
+    // short numbers are each converted once.
+    struct ShortFloat {
+        uint64_t bytes = 0;
+        size_t size = 0;
+        double value = 0.0;
+    };
+    std::vector<ShortFloat> shortFloats_;
 };

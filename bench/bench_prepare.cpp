@@ -1,0 +1,219 @@
+// Times the editor's preparation of large .x bodies (XFileBytes::prepare) and
+// its parts (tokens alone, the body read whole), for text bodies of many kept
+// values, of mostly dropped content, over each cost bound, and compressed, at
+// 64, 128 and 256 MiB (or the sizes given in MiB on the command line). Memory
+// is the bytes the body reader's own buffers hold after the read.
+#include "modeller/model/xfile/XBodyReader.h"
+#include "modeller/model/xfile/XFileBytes.h"
+#include "modeller/model/xfile/XTokenizer.h"
+#include "MsZipWriter.h"
+#include "Timing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kHeaderSize = 16;
+const char kTextHeader[] = "xof 0303txt 0032\n";
+const char kAnimTemplate[] =
+    "template Anim {\n <0B2E4F37-8A2C-4D5E-9F01-23456789ABCD>\n DWORD n;\n array FLOAT v[n];\n}\n";
+
+// Numbers as real files write them, in a cycle long enough not to be trivial.
+const std::vector<std::string>& numbers()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> out;
+        unsigned seed = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            char text[32];
+            const int whole = int(seed >> 20) % 200 - 100;
+            std::snprintf(text, sizeof text, "%d.%06u", whole, (seed >> 4) % 1000000u);
+            out.push_back(text);
+        }
+        return out;
+    }();
+    return texts;
+}
+
+const std::string& number(size_t i)
+{
+    return numbers()[i % numbers().size()];
+}
+
+// A mesh of vertices positions; faces triangles over the first three.
+void appendMesh(std::string& out, size_t vertices, size_t faces)
+{
+    out += "Mesh {\n" + std::to_string(vertices) + ";\n";
+    for (size_t v = 0; v < vertices; ++v) {
+        out += number(3 * v) + ";" + number(3 * v + 1) + ";" + number(3 * v + 2) + ";";
+        out += v + 1 < vertices ? ",\n" : ";\n";
+    }
+    out += std::to_string(faces) + ";\n";
+    for (size_t f = 0; f < faces; ++f)
+        out += f + 1 < faces ? "3;0,1,2;,\n" : "3;0,1,2;;\n";
+    out += "}\n";
+}
+
+// Vertices that fill the size (about 30 bytes each).
+std::string manyVertices(size_t size)
+{
+    std::string out = kTextHeader;
+    out.reserve(size + 4096);
+    appendMesh(out, size / 30, 1);
+    return out;
+}
+
+// Faces over three positions that fill the size (10 bytes each).
+std::string manyFaces(size_t size)
+{
+    std::string out = kTextHeader;
+    out.reserve(size + 4096);
+    appendMesh(out, 3, size / 10);
+    return out;
+}
+
+// An object of an undeclared-to-the-loaders template filling the size, beside a
+// mesh of faces triangles.
+std::string dropped(size_t size, size_t faces)
+{
+    std::string out = kTextHeader;
+    out.reserve(size + faces * 10 + 4096);
+    out += kAnimTemplate;
+    const size_t count = size / 10;
+    out += "Anim {\n" + std::to_string(count) + ";\n";
+    for (size_t i = 0; i < count; ++i) {
+        out += number(i);
+        out += i + 1 < count ? (i % 8 == 7 ? ",\n" : ",") : ";;\n";
+    }
+    out += "}\n";
+    appendMesh(out, 3, faces);
+    return out;
+}
+
+// One mesh whose material list holds materials that fill the size.
+std::string manyMaterials(size_t size)
+{
+    const std::string material = "Material {\n 0.5;0.5;0.5;1.0;;\n 8.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n}\n";
+    const size_t count = size / material.size();
+    std::string out = kTextHeader;
+    out.reserve(size + 4096);
+    appendMesh(out, 3, 1);
+    out.pop_back();
+    out.pop_back(); // the mesh's closing brace
+    out += "MeshMaterialList {\n" + std::to_string(count) + ";\n1;\n0;;\n";
+    for (size_t i = 0; i < count; ++i)
+        out += material;
+    out += "}\n}\n";
+    return out;
+}
+
+// The "tzip" form of a text file.
+std::string compressed(const std::string& text)
+{
+    return mszip::compress(text);
+}
+
+struct Kind {
+    const char* name;
+    std::function<std::string(size_t)> body;
+};
+
+double megabytesPerSecond(size_t bytes, double ms)
+{
+    return ms > 0.0 ? double(bytes) / (1 << 20) / (ms / 1000.0) : 0.0;
+}
+
+// Tokens alone, then the body read whole; the reader's buffers in bytes.
+void timeParts(const std::string& file)
+{
+    const char* body = file.data() + kHeaderSize;
+    const size_t size = file.size() - kHeaderSize;
+    double start = milliseconds();
+    XTokenizer tokens(body, size, false, 4);
+    XToken token;
+    size_t count = 0;
+    while (tokens.next(token))
+        ++count;
+    const double tokenMs = milliseconds() - start;
+    start = milliseconds();
+    XTokenizer again(body, size, false, 4);
+    XBodyReader reader(again);
+    bool read = false;
+    try {
+        read = reader.read();
+    } catch (const std::bad_alloc&) {
+        std::printf("    (the reader alone ran out of memory)\n");
+    }
+    const double readMs = milliseconds() - start;
+    const size_t buffers = reader.getValues().capacity() * 4 + reader.getIsFloat().capacity()
+                           + reader.getObjects().capacity() * sizeof(XObject)
+                           + reader.getInfos().capacity() * sizeof(XLayoutInfo);
+    std::printf(
+        "    tokens %8.0f ms (%6.1f MB/s, %zu tokens)  read %8.0f ms (%6.1f MB/s, %s)  reader buffers %6.1f MiB\n",
+        tokenMs, megabytesPerSecond(size, tokenMs), count, readMs, megabytesPerSecond(size, readMs),
+        read ? "read" : reader.getFailure(), double(buffers) / (1 << 20));
+}
+
+void measure(const Kind& kind, size_t mebibytes, bool compress)
+{
+    // A compressed body's inflated size stays within the 256 MiB limit.
+    const size_t target = compress ? (mebibytes << 20) / 8 * 7 : mebibytes << 20;
+    std::string file = kind.body(target);
+    const size_t textSize = file.size();
+    if (compress)
+        file = compressed(file);
+    XFileBytes bytes;
+    const double start = milliseconds();
+    const XFileBytes::Result result = bytes.prepare(file.data(), file.size());
+    const double ms = milliseconds() - start;
+    std::printf("%-14s %s %4zu MiB (%9zu bytes of text, %9zu given): prepare %8.0f ms = %6.1f MB/s of text: %s\n",
+                kind.name, compress ? "tzip" : "txt ", mebibytes, textSize, file.size(), ms,
+                megabytesPerSecond(textSize, ms), result == XFileBytes::kReady ? "ready" : bytes.getFailure());
+    if (!compress)
+        timeParts(file);
+    std::fflush(stdout);
+}
+
+// In a 32-bit process the bodies themselves may not fit beside what was freed.
+void run(const Kind& kind, size_t mebibytes, bool compress)
+{
+    try {
+        measure(kind, mebibytes, compress);
+    } catch (const std::bad_alloc&) {
+        std::printf("%-14s %4zu MiB: the benchmark ran out of memory\n", kind.name, mebibytes);
+        std::fflush(stdout);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+    if (sizes.empty())
+        sizes = {64, 128, 256};
+    const Kind kinds[] = {
+        {"vertices", manyVertices},
+        {"faces", manyFaces},
+        {"materials", manyMaterials},
+        {"dropped", [](size_t size) { return dropped(size, 2); }},
+        {"dropped+faces", [](size_t size) { return dropped(size, 160000); }},
+    };
+    std::printf(
+        "XFileBytes::prepare on generated text bodies (one run each; the machine is shared, figures are noisy)\n");
+    for (size_t mebibytes : sizes) {
+        for (const Kind& kind : kinds)
+            run(kind, mebibytes, false);
+        run(kinds[0], mebibytes, true);
+        run(kinds[4], mebibytes, true);
+    }
+    return 0;
+}
