@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -73,6 +74,9 @@ CompressedBodyCheck::Result CompressedBodyCheck::run(const void* data, size_t si
     unsigned long remaining = stated - kHeaderSize; // the stated size counts the header
     size_t at = kHeaderSize + kStatedSizeBytes;
 
+    // Room for the stated size at once, as far as the blocks present can fill it.
+    const size_t blocks = (size - at) / (kBlockHeaderBytes + 3) + 1;
+    body_.reserve(size_t(std::min<unsigned long long>(remaining, (unsigned long long)blocks * kMaxBlockSize)));
     BlockInflater inflater;
     size_t previous = 0; // where the last block's output begins in the body
     while (remaining > 0) {
