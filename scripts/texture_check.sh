@@ -6,7 +6,7 @@
 # creator crashed or hung, a program ended without its summary, or fewer than
 # 49 of the table's 318 fixed images were rebuilt and created: its 53 valid
 # images but for the 4 of forms the reader leaves out (the altered ones among the
-# fixed images depend on the seed: 141 to 156 are made in five seeds).
+# fixed images depend on the seed: 140 to 156 are made in six seeds).
 #   scripts/texture_check.sh [minutes] [more options of tests/texture/run_texture_check.py]
 # TOBURE_CHECK_PROGRAM and TOBURE_CHECK_PREFIX: see scripts/long_check.sh.
 set -euo pipefail
