@@ -37,6 +37,18 @@ bool allocateFileBytes(unsigned long long size, std::vector<char>& bytes)
     return true;
 }
 
+// The list's fill, ended however it ends (running out of memory included).
+class FillScope {
+public:
+    explicit FillScope(IPartsList& list) : list_(list) { list_.beginFill(); }
+    ~FillScope() { list_.endFill(); }
+    FillScope(const FillScope&) = delete;
+    FillScope& operator=(const FillScope&) = delete;
+
+private:
+    IPartsList& list_;
+};
+
 bool byDistance(const FaceHit& a, const FaceHit& b)
 {
     return a.distance < b.distance;
@@ -440,14 +452,13 @@ void Model::fillPartsList()
 {
     if (!partsList_)
         return;
-    partsList_->beginFill();
+    const FillScope fill(*partsList_);
     partsList_->clear();
     for (unsigned k = 0; k < partsCount_; ++k) {
         partsList_->addParts(int(k), parts_[k].getName());
         partsList_->setPartsCheck(int(k), parts_[k].isVisible(), 0);
     }
     partsList_->selectItem(0);
-    partsList_->endFill();
 }
 
 int Model::release()

@@ -62,6 +62,7 @@ TEST_CASE("a large allocation that fails while a model opens fails the open, and
             CHECK(opened == 1);
             break;
         }
+        CHECK_FALSE(list.filling); // a fill cut short still ends: the list repaints again
         if (opened == 0) {
             ++failedOpens;
             CHECK(list.rows.empty()); // never a list cut short
