@@ -1,9 +1,9 @@
 #include "Material.h"
 
 #include "ComRef.h"
+#include "FileBytes.h"
 #include "archive/PlugInReader.h"
 #include "gfl/Logger.h"
-#include "gfl/File.h"
 #include "gfl/Path.h"
 #include "texture/TextureReader.h"
 
@@ -19,22 +19,6 @@ std::string bareFileName(const char* name)
     return bare;
 }
 
-// A file's bytes, when it opens and is no larger than an image may be; no room
-// for them leaves the texture out.
-bool readImageFile(const char* path, std::vector<char>& bytes)
-{
-    gfl::File file(path);
-    unsigned long long size = 0;
-    if (FAILED(file.getSize(&size)) || size > TextureBudget::kMaxFileBytes)
-        return false;
-    try {
-        bytes.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    DWORD read = 0;
-    return size == 0 || (SUCCEEDED(file.readAll(bytes.data(), DWORD(size), &read)) && read == size);
-}
 }
 
 Material::Material()
@@ -208,7 +192,8 @@ int Material::loadTextureFromFile(const char* name, unsigned index)
     path.toParent();
     path.combine(name);
     std::vector<char> data;
-    IDirect3DTexture9* texture = readImageFile(path.c_str(), data) ? createTexture(data, path.c_str()) : nullptr;
+    const bool read = readFileBytes(path.c_str(), TextureBudget::kMaxFileBytes, data) == FileBytes::kRead;
+    IDirect3DTexture9* texture = read ? createTexture(data, path.c_str()) : nullptr;
     if (!texture) {
         log.print(2, "ファイルからテクスチャの読み込みに失敗しました。%s", path.c_str());
         return 0;

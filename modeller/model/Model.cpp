@@ -3,6 +3,7 @@
 #include "BufferLock.h"
 #include "ComRef.h"
 #include "FaceWalk.h"
+#include "FileBytes.h"
 #include "IPartsList.h"
 #include "MeshCheck.h"
 #include "MeshJoin.h"
@@ -11,7 +12,6 @@
 #include "archive/PlugInReader.h"
 #include "archive/SerializeReader.h"
 #include "archive/SerializeWriter.h"
-#include "gfl/File.h"
 #include "gfl/Logger.h"
 #include "gfl/Path.h"
 
@@ -23,19 +23,6 @@ namespace {
 constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_STRIPREORDER;
 constexpr float kDefaultRadius = 10.0f;
 const char kXFileResourceType[] = "XFILE";
-
-// Sizes bytes for a whole mesh file; false past the entry cap or when memory runs out.
-bool allocateFileBytes(unsigned long long size, std::vector<char>& bytes)
-{
-    if (size > kMaxEntrySize)
-        return false;
-    try {
-        bytes.resize(size_t(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
 
 // The list's fill, ended however it ends (running out of memory included).
 class FillScope {
@@ -247,16 +234,11 @@ int Model::loadMeshFromResource(ID3DXBuffer** adjacency, ID3DXBuffer** materials
 
 int Model::loadMeshFromFile(ID3DXBuffer** adjacency, ID3DXBuffer** materials)
 {
-    gfl::File file(meshPath_);
-    unsigned long long fileSize = 0;
-    if (FAILED(file.getSize(&fileSize)))
-        return 0;
     std::vector<char> bytes;
-    if (!allocateFileBytes(fileSize, bytes)) {
+    const FileBytes read = readFileBytes(meshPath_, kMaxEntrySize, bytes);
+    if (read == FileBytes::kTooLarge)
         Logger::getInstance().print(1, "ファイルのメッシュが大きすぎます。%s", meshPath_.c_str());
-        return 0;
-    }
-    if (!bytes.empty() && FAILED(file.readAll(bytes.data(), DWORD(bytes.size()))))
+    if (read != FileBytes::kRead)
         return 0;
     return loadMeshFromBytes(bytes.data(), bytes.size(), "ファイル", adjacency, materials);
 }
