@@ -79,10 +79,10 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
         return fail(kUnreadable, reader.getFailure());
 
     const std::string& templates = rebuiltTemplates();
-    const uint64_t limit =
-        std::min<uint64_t>(std::min<uint64_t>(xlimits::kMaxBytes, kHeaderSize + templates.size() + LoadCost::kMaxBytes),
-                           kHeaderSize + templates.size() + bodySize * xlimits::kMaxGrowth);
-    bytes_.reserve(size_t(std::min<uint64_t>(limit, kHeaderSize + templates.size() + bodySize * 2)));
+    const uint64_t fixed = kHeaderSize + templates.size();
+    const uint64_t limit = std::min<uint64_t>(
+        {xlimits::kMaxBytes, fixed + LoadCost::kMaxBytes, fixed + uint64_t(bodySize) * xlimits::kMaxGrowth});
+    bytes_.reserve(size_t(std::min<uint64_t>(limit, fixed + uint64_t(bodySize) * 2)));
     bytes_.insert(bytes_.end(), kHeader, kHeader + kHeaderSize);
     bytes_.insert(bytes_.end(), templates.begin(), templates.end());
     XBodyWriter writer(reader, bytes_, size_t(limit));
@@ -90,9 +90,8 @@ XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool 
     steps_ += writer.getSteps();
     if (!written)
         return fail(kUnreadable, writer.getFailure());
-    const size_t objectsAt = kHeaderSize + templates.size();
     LoadCost cost;
-    const bool bounded = cost.measure(bytes_.data() + objectsAt, bytes_.size() - objectsAt);
+    const bool bounded = cost.measure(bytes_.data() + fixed, bytes_.size() - size_t(fixed));
     cost_ = cost.getFigures();
     if (!bounded)
         return fail(kUnreadable, cost.getFailure());
