@@ -96,6 +96,85 @@ std::string dropped(size_t size, size_t faces)
     return out;
 }
 
+// The header, head, then unit again and again up to the size, then tail.
+std::string repeated(const std::string& head, const std::string& unit, size_t size, const std::string& tail = "")
+{
+    std::string out = kTextHeader + head;
+    out.reserve(size + unit.size() + tail.size());
+    while (out.size() < size)
+        out += unit;
+    return out + tail;
+}
+
+// The smallest tokens: in an object of an undeclared-to-the-loaders template,
+// face-like integer lists, empty strings, or integers and floats in turn (no
+// run of one kind forms); separators, comments, unnamed empty objects; a
+// declaration whose members are brackets.
+const std::string kInAnim = std::string(kAnimTemplate) + "Anim {\n";
+
+std::string droppedIntegers(size_t size)
+{
+    return repeated(kInAnim, "3;0,1,2;,\n", size, "}\n");
+}
+
+std::string emptyStrings(size_t size)
+{
+    return repeated(kInAnim, "\"\"", size, "}\n");
+}
+
+std::string numbersInTurn(size_t size)
+{
+    return repeated(kInAnim, "1 .5 ", size, "}\n");
+}
+
+std::string separators(size_t size)
+{
+    return repeated("", ";", size);
+}
+
+std::string comments(size_t size)
+{
+    return repeated("", "#\n//\n", size);
+}
+
+std::string emptyObjects(size_t size)
+{
+    return repeated(kAnimTemplate, "Anim{}", size);
+}
+
+std::string longDeclaration(size_t size)
+{
+    return repeated("template T { <0B2E4F37-8A2C-4D5E-9F01-23456789ABCE>\n", "[", size, "}\n");
+}
+
+// Unnamed empty objects of templates named in turn.
+std::string namesInTurn(size_t size)
+{
+    std::string out = kTextHeader;
+    out.reserve(size + 4096);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        out += std::string("template ") + c + " { <0B2E4F37-8A2C-4D5E-9F01-23456789AB" + char('A' + (c % 6))
+               + char('0' + c % 10) + "> }\n";
+    for (size_t i = 0; out.size() < size; ++i)
+        out += std::string(1, char('A' + i % 26)) + "{}";
+    return out;
+}
+
+// Empty objects of distinct names, then a frame that refers to each in turn.
+std::string namedObjects(size_t size)
+{
+    std::string out = kTextHeader;
+    out.reserve(size + 4096);
+    out += kAnimTemplate;
+    const size_t count = size / 24;
+    for (size_t i = 0; i < count; ++i)
+        out += "Anim n" + std::to_string(i * 2654435761u % 1000000007u) + "{}";
+    out += "Frame f {";
+    for (size_t i = 0; out.size() < size; ++i)
+        out += "{n" + std::to_string(i % count * 2654435761u % 1000000007u) + "}";
+    return out + "}\n";
+}
+
 // One mesh whose material list holds materials that fill the size.
 std::string manyMaterials(size_t size)
 {
@@ -206,14 +285,23 @@ int main(int argc, char** argv)
         {"materials", manyMaterials},
         {"dropped", [](size_t size) { return dropped(size, 2); }},
         {"dropped+faces", [](size_t size) { return dropped(size, 160000); }},
+        {"dropped ints", droppedIntegers},
+        {"separators", separators},
+        {"empty objects", emptyObjects},
+        {"names in turn", namesInTurn},
+        {"named objects", namedObjects},
+        {"empty strings", emptyStrings},
+        {"comments", comments},
+        {"declaration", longDeclaration},
+        {"numbers in turn", numbersInTurn},
     };
     std::printf(
         "XFileBytes::prepare on generated text bodies (one run each; the machine is shared, figures are noisy)\n");
     for (size_t mebibytes : sizes) {
         for (const Kind& kind : kinds)
             run(kind, mebibytes, false);
-        run(kinds[0], mebibytes, true);
-        run(kinds[4], mebibytes, true);
+        for (size_t k : {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+            run(kinds[k], mebibytes, true);
     }
     return 0;
 }

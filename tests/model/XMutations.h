@@ -97,7 +97,7 @@ inline std::string inflated(const std::string& bytes)
         return std::string();
     std::string plain = bytes.substr(0, 16);
     plain.replace(8, 4, bytes.compare(8, 4, "tzip") == 0 ? "txt " : "bin ");
-    return plain.append(check.getBody().begin(), check.getBody().end());
+    return plain.append(check.getBody(), check.getBodySize());
 }
 
 inline bool isValueOrSeparator(XTokenCode code)

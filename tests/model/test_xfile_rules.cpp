@@ -8,6 +8,8 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -245,7 +247,7 @@ std::vector<Rule> layoutRules()
 
 // The limits as measured, written out, so a limit moved in the code fails here.
 constexpr unsigned kMaxSubObjects = 1900, kMaxChildren = 190, kMaxTopObjects = 450, kMaxText = 511,
-                   kMaxTextPerTop = 9000, kMaxVertices = 65536, kMaxGrowth = 8;
+                   kMaxTextPerTop = 9000, kMaxVertices = 65536, kMaxGrowth = 8, kMaxBegun = 1000000;
 
 std::vector<Rule> limitRules()
 {
@@ -258,6 +260,14 @@ std::vector<Rule> limitRules()
         std::vector<size_t> lengths(n / 500, 499);
         lengths.back() += n % 500;
         return text(mesh(textured(lengths)));
+    };
+    // A declaration of five member tokens, a mesh, a frame referring to it,
+    // then empty objects: n declarations, member tokens, objects and
+    // references in all (each object, reference and declaration has one brace).
+    auto begun = [](uint32_t n) {
+        const std::string body =
+            "template F{<11111111-2222-3333-4444-555555555555>[A B C]}" + mesh(textured({8}), "M") + "Frame{{M}}";
+        return text(body + times("F{}", n - 5 - unsigned(std::count(body.begin(), body.end(), '{'))));
     };
     return {
         {"objects in one top-level object at the limit", chain(kMaxSubObjects), "", 1},
@@ -280,6 +290,8 @@ std::vector<Rule> limitRules()
         {"vertices one past it, over two meshes", text(wideMesh(kMaxVertices - 2) + mesh()), "頂点が多すぎる"},
         {"a frame referring to itself above a mesh", text("Frame A{{A}" + mesh() + "}"), "参照が循環している"},
         {"a frame referred to by a later one", text("Frame A{" + mesh() + "}Frame B{{A}}"), "", 2},
+        {"declarations, objects and references at the limit", begun(kMaxBegun), "", 2},
+        {"declarations, objects and references one past it", begun(kMaxBegun + 1), "宣言とオブジェクトが多すぎる"},
     };
 }
 

@@ -1,10 +1,9 @@
 #include "XBodyReader.h"
 
+#include "XNameIndex.h"
 #include "XParserLimits.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -106,6 +105,8 @@ bool XBodyReader::readInside(const XToken& token)
 // template name { <guid> members [restrictions] }: its name and GUID declared.
 bool XBodyReader::readTemplate()
 {
+    if (!begin())
+        return false;
     XToken name, token;
     if (!next(name) || name.code != kXName || !next(token) || token.code != kXOpenBrace)
         return fail("テンプレートの頭が読めない");
@@ -121,6 +122,8 @@ bool XBodyReader::readTemplate()
             return fail("テンプレートが閉じていない");
         if (isValue(token.code))
             return fail("テンプレートに置けないトークン");
+        if (!begin())
+            return false;
     }
     return fail("テンプレートが途中で終わる");
 }
@@ -128,6 +131,8 @@ bool XBodyReader::readTemplate()
 // type [name] [<guid>] {
 bool XBodyReader::beginObject(const XToken& type)
 {
+    if (!begin())
+        return false;
     if (open_.size() >= xlimits::kMaxNesting)
         return fail("オブジェクトの入れ子が深すぎる");
     XToken token, name;
@@ -166,6 +171,8 @@ bool XBodyReader::readNameAndGuid(XToken& token, XToken& name)
 // { name [<guid>] }
 bool XBodyReader::readReference()
 {
+    if (!begin())
+        return false;
     XToken token, name;
     if (!readNameAndGuid(token, name) || token.code != kXCloseBrace)
         return fail("参照が読めない");
@@ -220,7 +227,10 @@ bool XBodyReader::takeValues(Open& object, const XToken& token)
     const bool floats = token.code == kXFloat || token.code == kXFloatList;
     if (!token.count)
         return true;
-    isFloat_.insert(isFloat_.end(), token.count, floats);
+    if (const unsigned char* kinds = tokens_.floatsOf(token))
+        isFloat_.insert(isFloat_.end(), kinds, kinds + token.count);
+    else
+        isFloat_.insert(isFloat_.end(), token.count, floats);
     steps_ += token.count;
     if (const char* words = tokens_.wordsOf(token)) { // little-endian words, as the host's
         const size_t at = values_.size();
@@ -257,38 +267,21 @@ bool XBodyReader::takeText(Open& object, const XToken& token)
 }
 
 // Each reference names the first object of that name in the body, names
-// compared byte for byte. Names are sorted, so no choice of names slows it.
+// compared byte for byte.
 bool XBodyReader::resolveReferences()
 {
-    std::vector<uint32_t> named;
+    XNameIndex named(false);
     for (uint32_t i = 0; i < objects_.size(); ++i) {
         if (!objects_[i].reference && objects_[i].nameSize)
-            named.push_back(i);
+            named.add(getBody() + objects_[i].nameAt, objects_[i].nameSize, i);
     }
-    auto less = [&](uint32_t a, uint32_t b) {
-        const std::string_view x = nameOf(a), y = nameOf(b);
-        steps_ += std::min(x.size(), y.size()) + 1;
-        return x != y ? x < y : a < b;
-    };
-    std::sort(named.begin(), named.end(), less);
-    for (XObject& object : objects_) {
-        if (!object.reference)
-            continue;
-        const std::string_view name(getBody() + object.nameAt, object.nameSize);
-        const auto found = std::lower_bound(named.begin(), named.end(), name, [&](uint32_t a, std::string_view key) {
-            steps_ += std::min<size_t>(objects_[a].nameSize, key.size()) + 1;
-            return nameOf(a) < key;
-        });
-        if (found == named.end() || nameOf(*found) != name)
-            return fail("参照する名前のオブジェクトがない");
-        object.target = *found;
+    bool found = true;
+    for (size_t i = 0; i < objects_.size() && found; ++i) {
+        XObject& object = objects_[i];
+        found = !object.reference || named.find(getBody() + object.nameAt, object.nameSize, object.target);
     }
-    return true;
-}
-
-std::string_view XBodyReader::nameOf(uint32_t object) const
-{
-    return std::string_view(getBody() + objects_[object].nameAt, objects_[object].nameSize);
+    steps_ += named.getSteps();
+    return found || fail("参照する名前のオブジェクトがない");
 }
 
 // Each kept object's children, in body order, in one array.
@@ -307,6 +300,13 @@ void XBodyReader::linkChildren()
         if (objects_[i].parent < objects_.size())
             children_[filled[objects_[i].parent]++] = i;
     }
+}
+
+// Declarations (and each of their members' tokens), objects and references
+// are counted as they begin.
+bool XBodyReader::begin()
+{
+    return ++begun_ <= xlimits::kMaxBegun || fail("宣言とオブジェクトが多すぎる");
 }
 
 bool XBodyReader::fail(const char* what)

@@ -79,8 +79,8 @@ private:
     bool takeText(Open& object, const XToken& token);
     uint32_t keep(XKind kind, bool reference, const XToken& name);
     bool resolveReferences();
-    std::string_view nameOf(uint32_t object) const;
     void linkChildren();
+    bool begin();
     bool fail(const char* what);
 
     XTokenizer& tokens_;
@@ -94,4 +94,5 @@ private:
     std::vector<uint32_t> childAt_;
     std::vector<uint32_t> children_;
     uint64_t steps_ = 0;
+    uint32_t begun_ = 0;
 };

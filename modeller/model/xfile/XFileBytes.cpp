@@ -59,22 +59,26 @@ XFileBytes::Result XFileBytes::prepareBody(const char* header, size_t size)
     if (!doubles && std::memcmp(header + kFloatSizeAt, "0032", 4) != 0)
         return fail(kUnreadable, "知らない浮動小数点のサイズ");
 
-    CompressedBodyCheck check;
-    if (compressed && check.run(header, size) != CompressedBodyCheck::kIntact)
-        return fail(kDamagedCompression, check.getFailure());
-    const char* body = compressed ? check.getBody().data() : header + kHeaderSize;
-    const size_t bodySize = compressed ? check.getBody().size() : size - kHeaderSize;
-    return assemble(body, bodySize, binary, doubles);
+    if (!compressed)
+        return assemble(header + kHeaderSize, size - kHeaderSize, binary, doubles, nullptr);
+    CompressedBodyCheck inflating;
+    if (inflating.start(header, size) != CompressedBodyCheck::kIntact)
+        return fail(kDamagedCompression, inflating.getFailure());
+    return assemble(inflating.getBody(), inflating.getBodySize(), binary, doubles, &inflating);
 }
 
-// The body read whole, then rebuilt: a header of the editor's, its declarations,
-// then the objects the loaders read.
-XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool binary, bool doubles)
+// The body read whole (while a compressed one is inflated), then rebuilt: a
+// header of the editor's, its declarations, then the objects the loaders read.
+// Damaged compression is told before anything the reader found.
+XFileBytes::Result XFileBytes::assemble(const char* body, size_t bodySize, bool binary, bool doubles,
+                                        CompressedBodyCheck* inflating)
 {
-    XTokenizer tokens(body, bodySize, binary, doubles ? 8 : 4);
+    XTokenizer tokens(body, bodySize, binary, doubles ? 8 : 4, inflating);
     XBodyReader reader(tokens);
     const bool read = reader.read();
     steps_ = reader.getSteps();
+    if (inflating && inflating->finish() != CompressedBodyCheck::kIntact)
+        return fail(kDamagedCompression, inflating->getFailure());
     if (!read)
         return fail(kUnreadable, reader.getFailure());
 

@@ -2,6 +2,8 @@
 
 #include "LoadCost.h"
 
+class CompressedBodyCheck;
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,7 +38,7 @@ public:
 
 private:
     Result prepareBody(const char* header, size_t size);
-    Result assemble(const char* body, size_t bodySize, bool binary, bool doubles);
+    Result assemble(const char* body, size_t bodySize, bool binary, bool doubles, CompressedBodyCheck* inflating);
     Result fail(Result result, const char* what);
 
     std::vector<char> bytes_;

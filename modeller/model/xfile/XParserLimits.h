@@ -30,5 +30,10 @@ constexpr uint64_t kMaxVertices = 65536;
 // Objects nest at most this deep in a body read; what reaches the parser is
 // bounded again by kMaxSubObjects.
 constexpr size_t kMaxNesting = 4096;
+// Declarations (and the tokens of their members), objects and references in
+// one body: real models have thousands. Each costs the reader tens of
+// nanoseconds beside its bytes, so a body of nothing else is read in well under
+// a second whatever its size.
+constexpr uint32_t kMaxBegun = 1000000;
 
 }

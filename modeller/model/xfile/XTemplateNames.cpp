@@ -39,14 +39,6 @@ XKind kindOfGuid(const char* guid)
     return XKind::kOther;
 }
 
-std::string lowerCase(const char* name, size_t size)
-{
-    std::string out(name, size);
-    for (char& c : out)
-        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return out;
-}
-
 }
 
 // Every "template Name { <GUID>" of the known declarations.
@@ -67,21 +59,14 @@ XTemplateNames::XTemplateNames()
 
 void XTemplateNames::declare(const char* name, size_t size, const char* guid)
 {
-    steps_ += size;
-    kinds_.emplace(lowerCase(name, size), kindOfGuid(guid));
+    names_.add(name, size, uint32_t(kindOfGuid(guid)));
 }
 
 bool XTemplateNames::find(const char* name, size_t size, XKind& kind) const
 {
-    steps_ += size;
-    if (size && lastFound_.compare(0, std::string::npos, name, size) == 0) {
-        kind = lastKind_;
-        return true;
-    }
-    const auto found = kinds_.find(lowerCase(name, size));
-    if (found == kinds_.end())
+    uint32_t value = 0;
+    if (!names_.find(name, size, value))
         return false;
-    kind = lastKind_ = found->second;
-    lastFound_.assign(name, size);
+    kind = XKind(value);
     return true;
 }

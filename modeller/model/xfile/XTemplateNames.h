@@ -1,8 +1,8 @@
 #pragma once
 
+#include "XNameIndex.h"
+
 #include <cstddef>
-#include <map>
-#include <string>
 
 // What an object of a template is to the mesh loaders, told by the template's GUID.
 enum class XKind : unsigned char {
@@ -29,14 +29,9 @@ public:
     void declare(const char* name, size_t size, const char* guid);
     // False when no template of that name is known.
     bool find(const char* name, size_t size, XKind& kind) const;
-    // Name bytes compared by the lookups so far.
-    size_t getSteps() const { return steps_; }
+    // Name bytes hashed and compared by the lookups so far.
+    uint64_t getSteps() const { return names_.getSteps(); }
 
 private:
-    std::map<std::string, XKind> kinds_;
-    // The last name found, as written: objects of one template often follow
-    // each other, and a name once found keeps its kind.
-    mutable std::string lastFound_;
-    mutable XKind lastKind_ = XKind::kOther;
-    mutable size_t steps_ = 0;
+    XNameIndex names_{true}; // the kind of each name
 };

@@ -2,6 +2,7 @@
 
 #include "modeller/model/LittleEndian.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -118,6 +119,11 @@ uint32_t floatBits(float value)
     return bits;
 }
 
+bool isList(uint16_t code)
+{
+    return code == kXIntegerList || code == kXFloatList;
+}
+
 bool isStandAlone(uint16_t code)
 {
     return (code >= kXOpenBrace && code <= kXSemicolon) || code == kXTemplate || (code >= kXWord && code <= kXArray);
@@ -179,8 +185,9 @@ void guidBytes(const char* text, char* bytes)
         bytes[8 + i] = char(hexNumber(text + (i < 2 ? 19 + 2 * i : 20 + 2 * i), 2));
 }
 
-XTokenizer::XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes)
-    : body_(body), size_(size), binary_(binary), floatBytes_(floatBytes)
+XTokenizer::XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes, XBodySource* arriving)
+    : body_(body), size_(arriving ? std::min(size, arriving->waitFor(0)) : size), total_(size), arriving_(arriving),
+      binary_(binary), floatBytes_(floatBytes)
 {
 }
 
@@ -188,8 +195,42 @@ bool XTokenizer::next(XToken& token)
 {
     if (failure_)
         return false;
+    for (;;) {
+        const size_t from = at_;
+        const bool read = nextToken(token);
+        if (size_ == total_ || (read && token.end < size_))
+            return read;
+        at_ = from;
+        failure_ = nullptr;
+        awaitMore(from);
+    }
+}
+
+bool XTokenizer::nextToken(XToken& token)
+{
     token = XToken();
     return binary_ ? nextBinary(token) : nextText(token);
+}
+
+// Waits for twice the bytes a token from `from` has seen, so that a long token
+// is read again only a few times; a body that stops short is read as it is.
+void XTokenizer::awaitMore(size_t from)
+{
+    constexpr size_t kLeast = 64 * 1024;
+    const size_t wanted = std::min(total_, size_ + std::max(size_ - from, kLeast));
+    size_ = arriving_->waitFor(wanted);
+    if (size_ < wanted)
+        total_ = size_;
+}
+
+// Within a token: whether more bytes came after end, end moved to their end.
+bool XTokenizer::arrivedMore(const char*& end)
+{
+    const size_t before = size_;
+    if (size_ < total_)
+        awaitMore(size_);
+    end = body_ + size_;
+    return size_ > before;
 }
 
 bool XTokenizer::nextInData(XToken& token)
@@ -201,38 +242,50 @@ bool XTokenizer::nextInData(XToken& token)
     return extendRun(token);
 }
 
-// The numbers of token's kind that follow it, with the separators between
-// them, up to the first other token (comments included), left for the next call.
+// The numbers that follow token, with the separators between them, up to the
+// first other token (comments included), left for the next call; each number
+// keeps its own kind.
 bool XTokenizer::extendRun(XToken& token)
 {
     constexpr size_t kMaxRun = 4096;
-    const XTextNumber kind = token.code == kXFloat ? XTextNumber::kFloat : XTextNumber::kInteger;
     run_.clear();
-    run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(token.real)) : uint32_t(token.integer));
-    const char* const end = body_ + size_;
+    runFloats_.clear();
+    pushRun(token.code == kXFloat, token.integer, token.real);
+    const char* end = body_ + size_;
     const char* at = body_ + at_;
     while (run_.size() < kMaxRun) {
         while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
             ++at;
+        if (at == end && arrivedMore(end))
+            continue;
         at_ = size_t(at - body_);
         if (at == end || !(kClasses.of[static_cast<unsigned char>(*at)] & kStartsNumberClass))
             break;
         const char* last = at;
-        while (last < end && !endsWord(*last))
-            ++last;
+        do {
+            while (last < end && !endsWord(*last))
+                ++last;
+        } while (last == end && arrivedMore(end));
         long long integer = 0;
         double real = 0.0;
-        if (readNumber(at, last, integer, real) != kind)
+        const XTextNumber number = readNumber(at, last, integer, real);
+        if (number == XTextNumber::kNone)
             break;
-        run_.push_back(kind == XTextNumber::kFloat ? floatBits(float(real)) : uint32_t(integer));
+        pushRun(number == XTextNumber::kFloat, integer, real);
         at = last;
         token.end = at_ = size_t(at - body_);
     }
     if (run_.size() > 1) {
-        token.code = kind == XTextNumber::kFloat ? kXFloatList : kXIntegerList;
+        token.code = token.code == kXFloat ? kXFloatList : kXIntegerList;
         token.count = uint32_t(run_.size());
     }
     return true;
+}
+
+void XTokenizer::pushRun(bool isFloat, long long integer, double real)
+{
+    run_.push_back(isFloat ? floatBits(float(real)) : uint32_t(integer));
+    runFloats_.push_back(isFloat);
 }
 
 bool XTokenizer::nextText(XToken& token)
@@ -258,7 +311,12 @@ bool XTokenizer::nextText(XToken& token)
     const XTokenCode code = punctuation(c);
     if (code != kXEnd) {
         token.code = code;
-        token.end = ++at_;
+        ++at;
+        if (code == kXSemicolon || code == kXComma) { // a run of separators reads as its first
+            while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
+                ++at;
+        }
+        token.end = at_ = size_t(at - body_);
         return true;
     }
     if (c == '"')
@@ -406,9 +464,9 @@ bool XTokenizer::nextBinary(XToken& token)
 
 uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 {
-    if (!binary_ && token.code == kXIntegerList)
+    if (!binary_ && isList(token.code) && !runFloats_[i])
         return run_[i];
-    if (token.code == kXFloatList) {
+    if (token.code == kXFloatList || (!binary_ && isList(token.code))) {
         const float value = floatAt(token, i);
         return value >= 0.0f && value < 4294967296.0f ? uint32_t(value) : 0xFFFFFFFFu;
     }
@@ -429,8 +487,8 @@ uint32_t XTokenizer::integerAt(const XToken& token, uint32_t i) const
 
 float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 {
-    if (!binary_ && (token.code == kXFloatList || token.code == kXIntegerList)) {
-        if (token.code == kXIntegerList)
+    if (!binary_ && isList(token.code)) {
+        if (!runFloats_[i])
             return float(run_[i]);
         float value;
         std::memcpy(&value, &run_[i], 4);
@@ -461,6 +519,11 @@ float XTokenizer::floatAt(const XToken& token, uint32_t i) const
 unsigned XTokenizer::valueBytes(const XToken& token) const
 {
     return token.code == kXFloatList ? floatBytes_ : 4;
+}
+
+const unsigned char* XTokenizer::floatsOf(const XToken& token) const
+{
+    return !binary_ && isList(token.code) ? runFloats_.data() : nullptr;
 }
 
 const char* XTokenizer::wordsOf(const XToken& token) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XBodySource.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,15 +60,17 @@ void guidBytes(const char* text, char* bytes);
 // Reads the tokens of a text or binary .x body (the bytes after the 16-byte
 // header) one by one. Every length is checked against the bytes left; a token
 // that does not fit, an unterminated string or an unknown code stops it.
+// A body still arriving is read as far as it has come, a token that reaches
+// the end of what is there read again once more has come.
 class XTokenizer {
 public:
-    XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes);
+    XTokenizer(const char* body, size_t size, bool binary, unsigned floatBytes, XBodySource* arriving = nullptr);
 
     // False at the end of the body or on a token that cannot be read (failed()).
     bool next(XToken& token);
-    // As next(), but in an object's data a run of text numbers of one kind,
-    // with the separators between them, comes as one integer or float list
-    // token (its values kept until the next call).
+    // As next(), but in an object's data a run of text numbers, with the
+    // separators between them, comes as one list token of its first number's
+    // kind (its values, each of its own kind, kept until the next call).
     bool nextInData(XToken& token);
     bool failed() const { return failure_ != nullptr; }
     const char* getFailure() const { return failure_ ? failure_ : ""; }
@@ -74,17 +78,23 @@ public:
     const char* getBody() const { return body_; }
     bool isBinary() const { return binary_; }
     // Value i of a list token (or of a text number) as an integer or a float.
+    // A text list's integers and floats are each converted from their own kind.
     uint32_t integerAt(const XToken& token, uint32_t i) const;
     float floatAt(const XToken& token, uint32_t i) const;
     unsigned valueBytes(const XToken& token) const;
     // A list token's values as little-endian 4-byte words (integers, or float
     // bits), or null when they are not kept so (8-byte floats, single numbers).
     const char* wordsOf(const XToken& token) const;
+    // Whether each value of a text list is a float, or null for other tokens.
+    const unsigned char* floatsOf(const XToken& token) const;
     // The 16 bytes of a GUID token.
     void guidAt(const XToken& token, char* bytes) const;
-    size_t getSize() const { return size_; }
+    size_t getSize() const { return total_; }
 
 private:
+    bool nextToken(XToken& token);
+    void awaitMore(size_t from);
+    bool arrivedMore(const char*& end);
     bool nextText(XToken& token);
     bool nextBinary(XToken& token);
     bool readNameOrNumber(XToken& token);
@@ -92,16 +102,20 @@ private:
     bool readGuid(XToken& token);
     bool fail(const char* what);
     bool extendRun(XToken& token);
+    void pushRun(bool isFloat, long long integer, double real);
     XTextNumber readNumber(const char* first, const char* last, long long& integer, double& real);
     uint32_t dword(size_t at) const;
 
     const char* body_;
-    size_t size_;
+    size_t size_;  // the bytes there so far
+    size_t total_; // the body's size
+    XBodySource* arriving_;
     size_t at_ = 0;
     bool binary_;
     unsigned floatBytes_;
     const char* failure_ = nullptr;
     std::vector<uint32_t> run_; // a text list's values: integers, or float bits
+    std::vector<unsigned char> runFloats_;
     // Short float texts read before, by their bytes: a body's few distinct
     // short numbers are each converted once.
     struct ShortFloat {
