@@ -152,13 +152,13 @@ void printSteps(const std::string& pin, memory::ProcessMemory& memory)
             entry.clear();
     }
     memory::Figures peak = memory.peak();
-    std::printf("  entry read: %.1f MiB kept, peaks +%.0f MiB resident, +%.0f MiB committed\n", mib(entry.size()),
+    std::printf("  entry read: %.1f MiB kept, peaks %+.0f MiB resident, %+.0f MiB committed\n", mib(entry.size()),
                 grown(before.resident, peak.peakResident), grown(before.committed, peak.committed));
     before = memory.reset();
     XFileBytes bytes;
     const bool ready = bytes.prepare(entry.data(), entry.size()) == XFileBytes::kReady;
     peak = memory.peak();
-    std::printf("  prepared beside it: %s, %.1f MiB kept, peaks +%.0f MiB resident, +%.0f MiB committed\n",
+    std::printf("  prepared beside it: %s, %.1f MiB kept, peaks %+.0f MiB resident, %+.0f MiB committed\n",
                 ready ? "ready" : bytes.getFailure(), mib(bytes.size()), grown(before.resident, peak.peakResident),
                 grown(before.committed, peak.committed));
 }
@@ -185,6 +185,15 @@ void row(IDirect3DDevice9* device, const char* name, unsigned size, const Packed
 void row(IDirect3DDevice9* device, const char* name, unsigned size, std::string body, memory::ProcessMemory& memory)
 {
     row(device, name, size, pack(std::move(body), "shape"), memory);
+}
+
+// A largest body: where the memory goes, then the whole open.
+void largestRow(IDirect3DDevice9* device, const char* name, unsigned size, const Packed& packed,
+                memory::ProcessMemory& memory)
+{
+    if (!packed.pin.empty())
+        printSteps(packed.pin, memory);
+    row(device, name, size, packed, memory);
 }
 
 std::string textFaces(unsigned faces)
@@ -247,16 +256,14 @@ int main(int argc, char** argv)
         if (sizesOnly)
             continue;
         const unsigned largest = largestAccepted(c);
-        std::printf("largest accepted:\n");
-        row(device, c.name, largest, c.body(largest), memory);
+        std::printf("largest accepted, the steps of its open apart, then the open:\n");
+        largestRow(device, c.name, largest, pack(c.body(largest), "shape"), memory);
         std::printf("just over:\n");
         row(device, c.name, largest + 1, c.body(largest + 1), memory);
     }
-    if (compressedCase && !compressed.pin.empty()) {
-        std::printf("the largest compressed text, step by step:\n");
-        printSteps(compressed.pin, memory);
+    if (compressedCase) {
+        std::printf("the largest compressed text, the steps of its open apart, then the open:\n");
+        largestRow(device, "compressed", compressedFaces, compressed, memory);
     }
-    if (compressedCase)
-        row(device, "compressed", compressedFaces, compressed, memory);
     return 0;
 }
