@@ -7,6 +7,7 @@
 #include "modeller/model/xfile/XFileBytes.h"
 #include "modeller/model/xfile/XTokenizer.h"
 #include "MsZipWriter.h"
+#include "TextBodies.h"
 #include "Timing.h"
 
 #include <cstdio>
@@ -18,47 +19,13 @@
 
 namespace {
 
+using textbody::appendMesh;
+using textbody::dropped;
+using textbody::kAnimTemplate;
+using textbody::kTextHeader;
+using textbody::number;
+
 constexpr size_t kHeaderSize = 16;
-const char kTextHeader[] = "xof 0303txt 0032\n";
-const char kAnimTemplate[] =
-    "template Anim {\n <0B2E4F37-8A2C-4D5E-9F01-23456789ABCD>\n DWORD n;\n array FLOAT v[n];\n}\n";
-
-// Numbers as real files write them, in a cycle long enough not to be trivial.
-const std::vector<std::string>& numbers()
-{
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> out;
-        unsigned seed = 12345;
-        for (int i = 0; i < 4096; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            char text[32];
-            const int whole = int(seed >> 20) % 200 - 100;
-            std::snprintf(text, sizeof text, "%d.%06u", whole, (seed >> 4) % 1000000u);
-            out.push_back(text);
-        }
-        return out;
-    }();
-    return texts;
-}
-
-const std::string& number(size_t i)
-{
-    return numbers()[i % numbers().size()];
-}
-
-// A mesh of vertices positions; faces triangles over the first three.
-void appendMesh(std::string& out, size_t vertices, size_t faces)
-{
-    out += "Mesh {\n" + std::to_string(vertices) + ";\n";
-    for (size_t v = 0; v < vertices; ++v) {
-        out += number(3 * v) + ";" + number(3 * v + 1) + ";" + number(3 * v + 2) + ";";
-        out += v + 1 < vertices ? ",\n" : ";\n";
-    }
-    out += std::to_string(faces) + ";\n";
-    for (size_t f = 0; f < faces; ++f)
-        out += f + 1 < faces ? "3;0,1,2;,\n" : "3;0,1,2;;\n";
-    out += "}\n";
-}
 
 // Vertices that fill the size (about 30 bytes each).
 std::string manyVertices(size_t size)
@@ -75,24 +42,6 @@ std::string manyFaces(size_t size)
     std::string out = kTextHeader;
     out.reserve(size + 4096);
     appendMesh(out, 3, size / 10);
-    return out;
-}
-
-// An object of an undeclared-to-the-loaders template filling the size, beside a
-// mesh of faces triangles.
-std::string dropped(size_t size, size_t faces)
-{
-    std::string out = kTextHeader;
-    out.reserve(size + faces * 10 + 4096);
-    out += kAnimTemplate;
-    const size_t count = size / 10;
-    out += "Anim {\n" + std::to_string(count) + ";\n";
-    for (size_t i = 0; i < count; ++i) {
-        out += number(i);
-        out += i + 1 < count ? (i % 8 == 7 ? ",\n" : ",") : ";;\n";
-    }
-    out += "}\n";
-    appendMesh(out, 3, faces);
     return out;
 }
 
@@ -173,6 +122,24 @@ std::string namedObjects(size_t size)
     for (size_t i = 0; out.size() < size; ++i)
         out += "{n" + std::to_string(i % count * 2654435761u % 1000000007u) + "}";
     return out + "}\n";
+}
+
+// Dropped content, then a mesh of faces triangles whose normals, no face
+// needing them, fill the rebuilt objects to nearly their cap, to the size.
+std::string keptAndDropped(size_t size, size_t faces)
+{
+    constexpr size_t kNormals = 5000000; // 60 MB rebuilt
+    std::string out = kTextHeader;
+    appendMesh(out, 3, faces);
+    out.resize(out.size() - 2); // the mesh's closing brace
+    out += "MeshNormals {\n" + std::to_string(kNormals) + ";\n";
+    for (size_t i = 0; i < kNormals; ++i)
+        out += number(3 * i) + ";" + number(3 * i + 1) + ";" + number(3 * i + 2) + (i + 1 < kNormals ? ";,\n" : ";;\n");
+    out += std::to_string(faces) + ";\n";
+    for (size_t f = 0; f < faces; ++f)
+        out += f + 1 < faces ? "3;0,0,0;,\n" : "3;0,0,0;;\n";
+    out += "}\n}\n";
+    return textbody::withDropped(out, size > out.size() ? size - out.size() : 0);
 }
 
 // One mesh whose material list holds materials that fill the size.
@@ -294,13 +261,14 @@ int main(int argc, char** argv)
         {"comments", comments},
         {"declaration", longDeclaration},
         {"numbers in turn", numbersInTurn},
+        {"kept+faces", [](size_t size) { return keptAndDropped(size, 150001); }},
     };
     std::printf(
         "XFileBytes::prepare on generated text bodies (one run each; the machine is shared, figures are noisy)\n");
     for (size_t mebibytes : sizes) {
         for (const Kind& kind : kinds)
             run(kind, mebibytes, false);
-        for (size_t k : {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+        for (size_t k : {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
             run(kinds[k], mebibytes, true);
     }
     return 0;
