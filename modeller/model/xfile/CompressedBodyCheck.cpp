@@ -73,7 +73,7 @@ CompressedBodyCheck::Result CompressedBodyCheck::start(const void* data, size_t 
     stop();
     failure_ = "";
     body_.reset();
-    bodySize_ = capacity_ = inflated_ = 0;
+    bodySize_ = inflated_ = 0;
     ended_ = true;
     result_ = kNotCompressed;
     data_ = static_cast<const unsigned char*>(data);
@@ -92,8 +92,8 @@ CompressedBodyCheck::Result CompressedBodyCheck::start(const void* data, size_t 
     // Room for the stated size at once, as far as the blocks present can fill it:
     // the body never moves while it is read.
     const size_t blocks = (size - kHeaderSize - kStatedSizeBytes) / (kBlockHeaderBytes + 3) + 1;
-    capacity_ = size_t(std::min<unsigned long long>(bodySize_, (unsigned long long)blocks * kMaxBlockSize));
-    body_.reset(new char[capacity_]);
+    const size_t room = size_t(std::min<unsigned long long>(bodySize_, (unsigned long long)blocks * kMaxBlockSize));
+    body_.reset(new char[room]);
     result_ = kIntact;
     ended_ = false;
     try {

@@ -52,7 +52,6 @@ private:
     const char* failure_ = "";
     std::unique_ptr<char[]> body_;
     size_t bodySize_ = 0;
-    size_t capacity_ = 0;
     Result result_ = kNotCompressed;
 
     std::thread worker_;

@@ -17,7 +17,6 @@ public:
     uint32_t add(const char* name, size_t size, uint32_t value);
     // False when the name is not there.
     bool find(const char* name, size_t size, uint32_t& value) const;
-    size_t count() const { return entries_.size(); }
     // Name bytes hashed and compared so far.
     uint64_t getSteps() const { return steps_; }
 

@@ -46,6 +46,14 @@ bool isSpace(char c)
     return kClasses.of[static_cast<unsigned char>(c)] & kSpaceClass;
 }
 
+// Past the spaces, ',' and ';' from at.
+const char* skipSeparators(const char* at, const char* end)
+{
+    while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
+        ++at;
+    return at;
+}
+
 // The code of each one-character token, kXEnd for the others.
 struct Punctuation {
     XTokenCode of[256];
@@ -254,8 +262,7 @@ bool XTokenizer::extendRun(XToken& token)
     const char* end = body_ + size_;
     const char* at = body_ + at_;
     while (run_.size() < kMaxRun) {
-        while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
-            ++at;
+        at = skipSeparators(at, end);
         if (at == end && arrivedMore(end))
             continue;
         at_ = size_t(at - body_);
@@ -312,10 +319,8 @@ bool XTokenizer::nextText(XToken& token)
     if (code != kXEnd) {
         token.code = code;
         ++at;
-        if (code == kXSemicolon || code == kXComma) { // a run of separators reads as its first
-            while (at < end && (kClasses.of[static_cast<unsigned char>(*at)] & kSeparatorClass))
-                ++at;
-        }
+        if (code == kXSemicolon || code == kXComma) // a run of separators reads as its first
+            at = skipSeparators(at, end);
         token.end = at_ = size_t(at - body_);
         return true;
     }
