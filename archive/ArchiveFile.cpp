@@ -1,8 +1,11 @@
 #include "ArchiveFile.h"
 
+#include "ReadWindow.h"
+
 #include <iowin32.h>
 #include <windows.h>
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -25,6 +28,7 @@ struct TrackedStream {
     zlib_filefunc64_def base;
     voidpf inner;
     bool writeFailed;
+    std::unique_ptr<ReadWindow> window; // for a stream that only reads
 };
 
 TrackedStream* tracked(voidpf stream)
@@ -38,7 +42,9 @@ voidpf ZCALLBACK openTracked(voidpf, const void* name, int mode)
     voidpf inner = base.zopen64_file(base.opaque, name, mode);
     if (!inner)
         return nullptr;
-    TrackedStream* stream = new (std::nothrow) TrackedStream{base, inner, false};
+    TrackedStream* stream = new (std::nothrow) TrackedStream{base, inner, false, nullptr};
+    if (stream && (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ)
+        stream->window.reset(new (std::nothrow) ReadWindow(base, inner));
     if (!stream)
         base.zclose_file(base.opaque, inner);
     return stream;
@@ -47,6 +53,8 @@ voidpf ZCALLBACK openTracked(voidpf, const void* name, int mode)
 uLong ZCALLBACK readTracked(voidpf, voidpf stream, void* buffer, uLong size)
 {
     TrackedStream* s = tracked(stream);
+    if (s->window)
+        return s->window->read(buffer, size);
     return s->base.zread_file(s->base.opaque, s->inner, buffer, size);
 }
 
@@ -62,12 +70,16 @@ uLong ZCALLBACK writeTracked(voidpf, voidpf stream, const void* buffer, uLong si
 ZPOS64_T ZCALLBACK tellTracked(voidpf, voidpf stream)
 {
     TrackedStream* s = tracked(stream);
+    if (s->window)
+        return s->window->tell();
     return s->base.ztell64_file(s->base.opaque, s->inner);
 }
 
 long ZCALLBACK seekTracked(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
     TrackedStream* s = tracked(stream);
+    if (s->window)
+        return s->window->seek(offset, origin);
     return s->base.zseek64_file(s->base.opaque, s->inner, offset, origin);
 }
 

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -96,6 +97,20 @@ int locateEntry(unzFile archive, const char* name)
 {
     return archive && std::strlen(name) <= kMaxEntryNameLength
            && unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
+}
+
+bool currentEntryName(unzFile archive, std::string& name)
+{
+    char buffer[kMaxEntryNameLength + 1];
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(archive, &info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    const size_t stored = size_t(std::min<uLong>(info.size_filename, sizeof buffer));
+    const size_t length = size_t(std::find(buffer, buffer + stored, '\0') - buffer);
+    if (length > kMaxEntryNameLength)
+        return false;
+    name.assign(buffer, length);
+    return true;
 }
 
 int readNamedEntry(unzFile archive, const char* name, std::vector<char>& out, const EntryMessages& messages)

@@ -5,6 +5,7 @@
 #include "PlugInData.h"
 #include "gfl/File.h"
 #include "gfl/Logger.h"
+#include "gfl/NameCheck.h"
 #include "gfl/Path.h"
 
 #include <windows.h>
@@ -67,30 +68,29 @@ int PlugInReader::readMainMeshFile(std::vector<char>& out)
     return readFile(kMainMeshEntryName, out);
 }
 
-namespace {
-// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9 name devices in any case,
-// whatever extension follows them.
-bool isDeviceName(const char* name)
+void PlugInReader::listEntries(std::vector<PlugInEntry>& out, size_t maxCount)
 {
-    size_t stem = std::strcspn(name, ".");
-    while (stem > 0 && name[stem - 1] == ' ')
-        --stem;
-    if (stem != 3 && stem != 4)
-        return false;
-    char upper[5] = {};
-    for (size_t i = 0; i < stem; ++i)
-        upper[i] = char(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]);
-    if (stem == 4) {
-        if (upper[3] < '1' || upper[3] > '9')
-            return false;
-        upper[3] = '\0';
-        return std::strcmp(upper, "COM") == 0 || std::strcmp(upper, "LPT") == 0;
+    if (!archive_)
+        return;
+    for (int step = unzGoToFirstFile(archive_); step == UNZ_OK && out.size() < maxCount;
+         step = unzGoToNextFile(archive_)) {
+        PlugInEntry entry;
+        if (!currentEntryName(archive_, entry.name) || unzGetFilePos64(archive_, &entry.position) != UNZ_OK)
+            continue;
+        out.push_back(std::move(entry));
     }
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-        if (std::strcmp(upper, device) == 0)
-            return true;
-    return false;
 }
+
+int PlugInReader::readFileAt(const unz64_file_pos& position, const char* name, std::vector<char>& out)
+{
+    if (!archive_ || unzGoToFilePos64(archive_, &position) != UNZ_OK) {
+        Logger::getInstance().print(1, "%s", kPlugInEntryMessages.infoFailed);
+        return 0;
+    }
+    if (!readCurrentEntry(archive_, name, out, kPlugInEntryMessages))
+        return 0;
+    scramblePlugInData(out);
+    return 1;
 }
 
 bool isSafeEntryName(const char* name)
@@ -107,7 +107,7 @@ bool isSafeEntryName(const char* name)
         if (c == '\\' || c == '/' || c == ':')
             return false;
     }
-    return !isDeviceName(name);
+    return !gfl::isDeviceName(name, length);
 }
 
 int PlugInReader::extractCurrentFile(const gfl::Path& folder)

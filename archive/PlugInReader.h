@@ -4,7 +4,14 @@
 
 #include <unzip.h>
 
+#include <string>
 #include <vector>
+
+// One entry of an archive's directory: its name and where it stands.
+struct PlugInEntry {
+    std::string name;
+    unz64_file_pos position;
+};
 
 // Reads entries of a plug-in archive; results are 1 / 0.
 class PlugInReader {
@@ -19,6 +26,11 @@ public:
     int checkComment();
     int readFile(const char* name, std::vector<char>& out);
     int readMainMeshFile(std::vector<char>& out);
+    // The entries in directory order, at most maxCount, as far as the directory
+    // can be read; names a lookup never matches (past 255 bytes) are left out.
+    void listEntries(std::vector<PlugInEntry>& out, size_t maxCount);
+    // readFile of an entry found by listEntries; name is for the log.
+    int readFileAt(const unz64_file_pos& position, const char* name, std::vector<char>& out);
     int hasFile(const char* name);
     int extractCurrentFile(const gfl::Path& folder);
     int extractAll(const char* folder);

@@ -19,6 +19,27 @@ HRESULT resultOf(BOOL ok)
 {
     return ok ? S_OK : E_FAIL;
 }
+
+HANDLE createFile(const char* name, DWORD access, DWORD share, DWORD disposition)
+{
+    return CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+FileOpenFunction& openFunction()
+{
+    static FileOpenFunction function = createFile;
+    return function;
+}
+
+HANDLE openHandle(const std::string& name, DWORD access, DWORD share, DWORD disposition)
+{
+    return openFunction()(name.c_str(), access, share, disposition);
+}
+}
+
+void setFileOpenFunction(FileOpenFunction function)
+{
+    openFunction() = function ? function : createFile;
 }
 
 File::File(const char* fileName) : fileName_(fileName) {}
@@ -36,8 +57,7 @@ HRESULT File::open(int mode, DWORD creationDisposition)
     DWORD access;
     if (!accessOfMode(mode, &access))
         return E_FAIL;
-    handle_ = CreateFileA(fileName_.c_str(), access, FILE_SHARE_READ, nullptr, creationDisposition,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ = openHandle(fileName_, access, FILE_SHARE_READ, creationDisposition);
     return isOpen() ? S_OK : E_FAIL;
 }
 
@@ -110,8 +130,7 @@ bool File::exists() const
 
 HRESULT File::getSize(DWORD* size) const
 {
-    HANDLE handle =
-        CreateFileA(fileName_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = openHandle(fileName_, GENERIC_READ, 0, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
         return E_FAIL;
     *size = GetFileSize(handle, nullptr);
@@ -121,8 +140,7 @@ HRESULT File::getSize(DWORD* size) const
 
 HRESULT File::getSize(unsigned long long* size) const
 {
-    HANDLE handle =
-        CreateFileA(fileName_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = openHandle(fileName_, GENERIC_READ, 0, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
         return E_FAIL;
     LARGE_INTEGER large;

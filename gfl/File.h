@@ -46,6 +46,12 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// Opens every handle a File uses, with CreateFileA's arguments but for the
+// security and template ones. Replaceable so that tests see each name opened;
+// nullptr restores CreateFileA.
+using FileOpenFunction = HANDLE (*)(const char* name, DWORD access, DWORD share, DWORD disposition);
+void setFileOpenFunction(FileOpenFunction function);
+
 // Adler-32 (RFC 1950) continued from previous; without data it gives 1.
 DWORD checksumAdler32(DWORD previous, const void* data, DWORD length);
 

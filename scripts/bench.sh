@@ -15,7 +15,7 @@ fi
 dir=$root/build$([ "$arch" = i686 ] || echo "-$arch")
 # The benchmarks without a device, and those that draw (on a display of their own).
 plain=(bench_maker bench_texture bench_prepare)
-drawing=(bench_model bench_paint bench_load_cost bench_open)
+drawing=(bench_model bench_paint bench_load_cost bench_texture_load bench_open)
 
 [ -f "$dir/CMakeCache.txt" ] || configure "$arch" "$dir" OFF OFF
 cmake --build "$dir" --target "${plain[@]}" "${drawing[@]}" >/dev/null

@@ -1,5 +1,6 @@
 #include "TempDir.h"
 #include "gfl/File.h"
+#include "gfl/NameCheck.h"
 #include "gfl/Path.h"
 
 #include <doctest/doctest.h>
@@ -196,4 +197,61 @@ TEST_CASE("start directory stays as it was at start")
     CHECK(text(Path("x")) == Path::getModuleDirectoryCached() + "\\x");
     CHECK(Path::setCurrentDirectory(start.c_str()) == S_OK);
     CHECK(Path::setCurrentDirectory("Q:\\no\\such") == E_FAIL);
+}
+
+TEST_CASE("a name taken relative to a folder is used only when it stays inside the folder")
+{
+    using gfl::NameProblem;
+    // The double-byte cases read the bytes as Shift-JIS, as the file functions do.
+    REQUIRE(GetACP() == 932);
+    const struct {
+        const char* name;
+        NameProblem problem;
+    } cases[] = {
+        {"wood.bmp", NameProblem::kNone},
+        {"maps\\wood.bmp", NameProblem::kNone},
+        {"maps/wood.bmp", NameProblem::kNone},
+        {".\\maps\\..\\wood.bmp", NameProblem::kNone},
+        {"maps\\\\wood.bmp", NameProblem::kNone},
+        {"..\\outside.bmp", NameProblem::kLeavesFolder},
+        {"maps\\..\\..\\outside.bmp", NameProblem::kLeavesFolder},
+        {"maps/../../outside.bmp", NameProblem::kLeavesFolder},
+        {"C:\\windows\\win.ini", NameProblem::kAbsolute},
+        {"C:win.ini", NameProblem::kAbsolute},
+        {"\\windows\\win.ini", NameProblem::kAbsolute},
+        {"/etc/passwd", NameProblem::kAbsolute},
+        {"\\\\198.51.100.7\\share\\a.bmp", NameProblem::kAbsolute},
+        {"//198.51.100.7/share/a.bmp", NameProblem::kAbsolute},
+        {"\\\\?\\C:\\a.bmp", NameProblem::kAbsolute},
+        {"\\\\.\\pipe\\probe", NameProblem::kAbsolute},
+        {"CON", NameProblem::kDeviceName},
+        {"con.bmp", NameProblem::kDeviceName},
+        {"maps\\Nul.txt", NameProblem::kDeviceName},
+        {"COM1.bmp", NameProblem::kDeviceName},
+        {"lpt9", NameProblem::kDeviceName},
+        {"AUX .bmp", NameProblem::kDeviceName},
+        {"conin$", NameProblem::kDeviceName},
+        {"COM0.bmp", NameProblem::kNone},
+        {"CONSOLE.bmp", NameProblem::kNone},
+        {"wood.bmp:stream", NameProblem::kBadCharacter},
+        {"wood?.bmp", NameProblem::kBadCharacter},
+        {"wo\x01od.bmp", NameProblem::kBadCharacter},
+        {"wood.bmp.", NameProblem::kDotOrSpaceEnd},
+        {"maps \\wood.bmp", NameProblem::kDotOrSpaceEnd},
+        {".. \\outside.bmp", NameProblem::kDotOrSpaceEnd},
+        {"...\\outside.bmp", NameProblem::kDotOrSpaceEnd},
+        {"", NameProblem::kEmpty},
+        // 0x95 0x5C is one character; its second byte is no separator.
+        {"\x95\\.bmp", NameProblem::kNone},
+        {"\x95\\\\..\\wood.bmp", NameProblem::kNone},
+        {"\x95\\\\..\\..\\outside.bmp", NameProblem::kLeavesFolder},
+        // A byte that cannot trail one separates after a lead byte.
+        {"\x95/..\\..\\outside.bmp", NameProblem::kLeavesFolder},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.name);
+        CHECK(gfl::checkNameInFolder(c.name) == c.problem);
+    }
+    CHECK(gfl::checkNameInFolder(std::string(259, 'a').c_str()) == NameProblem::kNone);
+    CHECK(gfl::checkNameInFolder(std::string(260, 'a').c_str()) == NameProblem::kTooLong);
 }

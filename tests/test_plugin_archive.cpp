@@ -556,3 +556,78 @@ TEST_CASE("entry names that name a device or leave the folder are unsafe")
         CHECK(isSafeEntryName(c.name.c_str()) == c.safe);
     }
 }
+
+TEST_CASE("the directory lists each entry once, as the lookup sees its name, and reads it at its place")
+{
+    CarFolder car;
+    REQUIRE(makePlugIn(car.folder.c_str()) == 1);
+    const std::string pin = car.dir.file("car.pin");
+    {
+        PlugInWriter writer;
+        REQUIRE(writer.openAppend(pin) == 1);
+        for (const std::string& name : {std::string("NUL.binXtail"), std::string(300, 'n'), std::string("WOOD.BMP")}) {
+            std::vector<char> data(name.begin(), name.end());
+            REQUIRE(writer.writeFile(name.c_str(), data) == 1);
+        }
+    }
+    // The lookup compares a stored name up to its first NUL.
+    std::string zip = zipbytes::readAll(pin);
+    const zipbytes::Entry cut = zipbytes::entry(zip, "NUL.binXtail");
+    zip[cut.central + 46 + 7] = '\0';
+    zipbytes::writeAll(pin, zip);
+
+    PlugInReader reader;
+    REQUIRE(reader.open(pin.c_str()) == 1);
+    std::vector<PlugInEntry> listed;
+    reader.listEntries(listed, 100);
+    std::vector<std::string> names;
+    for (const PlugInEntry& entry : listed)
+        names.push_back(entry.name);
+    // The 300-byte name is left out: no lookup can match it.
+    const std::vector<std::string> expected = {"TBM_MAIN_MESH_FILE", "empty.txt", "wood.bmp", "NUL.bin", "WOOD.BMP"};
+    std::vector<std::string> sorted = names, expectedSorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expectedSorted.begin(), expectedSorted.end());
+    CHECK(sorted == expectedSorted);
+    CHECK(names.back() == "WOOD.BMP");
+
+    for (const PlugInEntry& entry : listed) {
+        CAPTURE(entry.name);
+        std::vector<char> atPlace;
+        REQUIRE(reader.readFileAt(entry.position, entry.name.c_str(), atPlace) == 1);
+        const std::string bytes(atPlace.begin(), atPlace.end());
+        if (entry.name == "WOOD.BMP")
+            CHECK(bytes == "WOOD.BMP");
+        else
+            CHECK(bytes == readEntry(reader, entry.name.c_str()));
+    }
+    std::vector<PlugInEntry> first;
+    reader.listEntries(first, 2);
+    REQUIRE(first.size() == 2);
+    CHECK(first[1].name == names[1]);
+
+    unz64_file_pos nowhere = listed[0].position;
+    nowhere.pos_in_zip_directory += 1;
+    LogCapture log;
+    std::vector<char> out;
+    CHECK(reader.readFileAt(nowhere, "nowhere", out) == 0);
+    CHECK(LogCapture::count("カレントファイル情報の取得に失敗しました。") == 1);
+}
+
+TEST_CASE("a damaged directory is listed up to its first damaged header")
+{
+    CarFolder car;
+    REQUIRE(makePlugIn(car.folder.c_str()) == 1);
+    std::string zip = zipbytes::readAll(car.dir.file("car.pin"));
+    const std::vector<zipbytes::Entry> entries = zipbytes::entries(zip);
+    REQUIRE(entries.size() == 3);
+    zip[entries[1].central + 1] = 'X';
+    const std::string path = car.dir.file("damaged.pin");
+    zipbytes::writeAll(path, zip);
+    PlugInReader reader;
+    REQUIRE(reader.open(path.c_str()) == 1);
+    std::vector<PlugInEntry> listed;
+    reader.listEntries(listed, 100);
+    REQUIRE(listed.size() == 1);
+    CHECK(listed[0].name == entries[0].name);
+}

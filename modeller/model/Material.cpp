@@ -2,8 +2,8 @@
 
 #include "ComRef.h"
 #include "FileBytes.h"
-#include "archive/PlugInReader.h"
 #include "gfl/Logger.h"
+#include "gfl/NameCheck.h"
 #include "gfl/Path.h"
 #include "texture/TextureReader.h"
 
@@ -17,6 +17,21 @@ std::string bareFileName(const char* name)
     std::string bare;
     gfl::Path(name).getFileName(bare);
     return bare;
+}
+
+const char* nameProblemText(gfl::NameProblem problem)
+{
+    switch (problem) {
+    case gfl::NameProblem::kNone: return nullptr;
+    case gfl::NameProblem::kEmpty: return "名前が空";
+    case gfl::NameProblem::kTooLong: return "名前が長すぎる";
+    case gfl::NameProblem::kAbsolute: return "ドライブやルートから始まる";
+    case gfl::NameProblem::kBadCharacter: return "使えない文字がある";
+    case gfl::NameProblem::kDeviceName: return "デバイス名";
+    case gfl::NameProblem::kDotOrSpaceEnd: return "点か空白で終わる";
+    case gfl::NameProblem::kLeavesFolder: return "フォルダの外を指す";
+    }
+    return "使えない名前";
 }
 
 }
@@ -57,6 +72,7 @@ int Material::create(const std::string& meshPath, const D3DXMATERIAL* materials,
 
     // The first material of each texture name; later ones share its texture.
     std::map<std::string, unsigned> firstOfName;
+    archive_.reset(new TextureArchive(meshPath_));
     for (unsigned i = 0; i < count; ++i) {
         materials_[i] = materials[i].MatD3D;
         materials_[i].Ambient = materials_[i].Diffuse;
@@ -69,12 +85,14 @@ int Material::create(const std::string& meshPath, const D3DXMATERIAL* materials,
         else
             shareTexture(i, first.first->second);
     }
+    archive_.reset();
     Logger::getInstance().print(3, "マテリアル作成。");
     return 1;
 }
 
 void Material::release()
 {
+    archive_.reset();
     if (materials_) {
         materials_.reset();
         Logger::getInstance().print(3, "マテリアル破棄。");
@@ -150,14 +168,17 @@ int Material::loadTexture(const char* name, unsigned index)
 int Material::loadTextureFromPlugIn(const char* name, unsigned index)
 {
     Logger& log = Logger::getInstance();
-    PlugInReader reader;
-    if (!reader.open(meshPath_.c_str())) {
+    std::unique_ptr<TextureArchive> own;
+    if (!archive_)
+        own.reset(new TextureArchive(meshPath_));
+    TextureArchive& archive = archive_ ? *archive_ : *own;
+    if (!archive.isOpen()) {
         log.print(2, "テクスチャの読み込み用プラグインオープンに失敗しました。%s", meshPath_.c_str());
         return 0;
     }
     const std::string bare = bareFileName(name);
     std::vector<char> data;
-    if (!reader.readFile(bare.c_str(), data)) {
+    if (!archive.readFile(bare.c_str(), data)) {
         log.print(2, "プラグインからテクスチャの読み込みに失敗しました。%s", bare.c_str());
         return 0;
     }
@@ -188,11 +209,13 @@ int Material::loadTextureFromResource(const char* name, unsigned index)
 int Material::loadTextureFromFile(const char* name, unsigned index)
 {
     Logger& log = Logger::getInstance();
-    gfl::Path path(meshPath_);
-    path.toParent();
-    path.combine(name);
+    std::string path;
+    if (!texturePathInFolder(name, path)) {
+        log.print(2, "ファイルからテクスチャの読み込みに失敗しました。%s", path.c_str());
+        return 0;
+    }
     std::vector<char> data;
-    const bool read = readFileBytes(path.c_str(), TextureBudget::kMaxFileBytes, data) == FileBytes::kRead;
+    const bool read = readFileBytes(path, TextureBudget::kMaxFileBytes, data) == FileBytes::kRead;
     IDirect3DTexture9* texture = read ? createTexture(data, path.c_str()) : nullptr;
     if (!texture) {
         log.print(2, "ファイルからテクスチャの読み込みに失敗しました。%s", path.c_str());
@@ -201,4 +224,19 @@ int Material::loadTextureFromFile(const char* name, unsigned index)
     storeTexture(index, texture);
     log.print(3, "ファイルからテクスチャを読み込みました。%s", path.c_str());
     return 1;
+}
+
+bool Material::texturePathInFolder(const char* name, std::string& path) const
+{
+    const char* problem = nameProblemText(gfl::checkNameInFolder(name));
+    gfl::Path combined(meshPath_);
+    if (!problem && (FAILED(combined.toParent()) || FAILED(combined.combine(name))))
+        problem = nameProblemText(gfl::NameProblem::kTooLong);
+    if (problem) {
+        Logger::getInstance().print(2, "テクスチャ名が使えません（%s）。%s", problem, name);
+        path = name;
+        return false;
+    }
+    path = combined.c_str();
+    return true;
 }

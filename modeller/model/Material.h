@@ -1,5 +1,6 @@
 #pragma once
 
+#include "texture/TextureArchive.h"
 #include "texture/TextureBudget.h"
 
 #include <d3dx9.h>
@@ -56,6 +57,9 @@ private:
     // A texture from an image's bytes through the reader; null, with the
     // reason logged, when it is left out.
     IDirect3DTexture9* createTexture(const std::vector<char>& bytes, const char* name);
+    // The path of a texture file inside the mesh's folder; false, with the
+    // reason logged, for a name that would lead elsewhere.
+    bool texturePathInFolder(const char* name, std::string& path) const;
 
     std::string meshPath_;
     IDirect3DDevice9* device_ = nullptr;
@@ -64,5 +68,7 @@ private:
     std::unique_ptr<IDirect3DTexture9*[]> textures_;
     D3DMATERIAL9 defaultMaterial_;
     TextureBudget budget_;
+    // The plug-in of the textures while a create runs, so that it is opened once.
+    std::unique_ptr<TextureArchive> archive_;
     unsigned createdTextures_ = 0;
 };

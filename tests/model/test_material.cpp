@@ -1,16 +1,21 @@
 #include "TempDir.h"
 #include "LogCapture.h"
 #include "TestDevice.h"
+#include "archive/ArchiveFile.h"
 #include "archive/MessageBox.h"
 #include "archive/PlugInMaker.h"
+#include "archive/PlugInReader.h"
 #include "gfl/File.h"
 #include "gfl/Logger.h"
 #include "modeller/model/Material.h"
 
 #include <doctest/doctest.h>
+#include <iowin32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +56,63 @@ std::string bitmap(int width, int height)
 }
 
 void ignoreMessage(const char*, const char*) {}
+
+// While alive, records the name of every file opened through gfl::File and the
+// archive layer, and counts the archive layer's reads of its files.
+class OpenedFiles {
+public:
+    OpenedFiles()
+    {
+        names().clear();
+        archiveReads() = 0;
+        gfl::setFileOpenFunction(openFile);
+        fill_win32_filefunc64A(&archiveBase());
+        zlib_filefunc64_def functions = archiveBase();
+        functions.zopen64_file = openArchive;
+        functions.zread_file = readArchive;
+        setArchiveFileFunctions(&functions);
+    }
+    ~OpenedFiles()
+    {
+        gfl::setFileOpenFunction(nullptr);
+        setArchiveFileFunctions(nullptr);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    static std::vector<std::string>& names()
+    {
+        static std::vector<std::string> opened;
+        return opened;
+    }
+    static int& archiveReads()
+    {
+        static int reads;
+        return reads;
+    }
+
+private:
+    static zlib_filefunc64_def& archiveBase()
+    {
+        static zlib_filefunc64_def functions;
+        return functions;
+    }
+    static HANDLE openFile(const char* name, DWORD access, DWORD share, DWORD disposition)
+    {
+        names().push_back(name);
+        return CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    static voidpf ZCALLBACK openArchive(voidpf opaque, const void* name, int mode)
+    {
+        names().push_back(static_cast<const char*>(name));
+        return archiveBase().zopen64_file(opaque, name, mode);
+    }
+    static uLong ZCALLBACK readArchive(voidpf opaque, voidpf stream, void* buffer, uLong size)
+    {
+        ++archiveReads();
+        return archiveBase().zread_file(opaque, stream, buffer, size);
+    }
+};
 
 // dir\cube.pin packed from dir\cube (cube.x, wood.bmp 2x2, an empty blank.bmp), with
 // 4x4 images of both texture names beside the archive.
@@ -414,4 +476,114 @@ TEST_CASE("a plug-in entry stating a huge width is left out before the texture c
         CHECK(LogCapture::count("テクスチャが読めません（画像が大きすぎる）。huge.bmp") == 1);
         CHECK(LogCapture::count("プラグインからテクスチャの作成に失敗しました。huge.bmp") == 1);
     }
+}
+
+TEST_CASE("a texture name is used only inside the mesh's folder and nothing outside it is opened")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    TempDir dir;
+    const std::string folder = dir.file("ship");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "\\maps").c_str(), nullptr);
+    writeFile(folder + "\\ship.x", "xof 0303txt 0032\n");
+    writeFile(folder + "\\maps\\wood.bmp", bitmap(2, 2));
+    // Readable images just outside the folder, which no name may reach.
+    writeFile(dir.file("outside.bmp"), bitmap(4, 4));
+    const std::string absolute = dir.file("outside.bmp");
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {
+        {"..\\outside.bmp", "フォルダの外を指す"},
+        {"maps\\..\\..\\outside.bmp", "フォルダの外を指す"},
+        {"maps/../../outside.bmp", "フォルダの外を指す"},
+        {absolute.c_str(), "ドライブやルートから始まる"},
+        {"\\\\198.51.100.7\\share\\a.bmp", "ドライブやルートから始まる"},
+        {"\\\\.\\pipe\\probe", "ドライブやルートから始まる"},
+        {"C:\\windows\\win.ini", "ドライブやルートから始まる"},
+        {"CON", "デバイス名"},
+        {"maps\\nul.bmp", "デバイス名"},
+    };
+    std::vector<D3DXMATERIAL> records = {record("maps\\wood.bmp")};
+    for (const auto& r : refused)
+        records.push_back(record(r.name));
+
+    LogCapture log;
+    OpenedFiles opened;
+    Material material;
+    REQUIRE(material.create(folder + "\\ship.x", records.data(), unsigned(records.size()), device) == 1);
+    CHECK(textureWidth(material.getTexture(0)) == 2u);
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        CAPTURE(refused[i].name);
+        CHECK(material.getTexture(unsigned(i + 1)) == nullptr);
+        CHECK(LogCapture::count(std::string("テクスチャ名が使えません（") + refused[i].reason + "）。" + refused[i].name)
+              == 1);
+        CHECK(LogCapture::count(std::string("ファイルからテクスチャの読み込みに失敗しました。") + refused[i].name) == 1);
+    }
+    CHECK(LogCapture::countContaining("ファイルからテクスチャを読み込みました。") == 1);
+    for (const std::string& name : OpenedFiles::names()) {
+        CAPTURE(name);
+        CHECK(name.compare(0, folder.size() + 1, folder + "\\") == 0);
+    }
+    CHECK_FALSE(OpenedFiles::names().empty());
+}
+
+TEST_CASE("a load's textures open the plug-in once, and a name costs one lookup however many entries there are")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    setMessageFunction(ignoreMessage);
+    TempDir dir;
+    const std::string folder = dir.file("crowd");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    writeFile(folder + "\\crowd.x", "xof 0303txt 0032\n");
+    const std::string image = bitmap(1, 1);
+    char name[32];
+    for (int sub = 0; sub < 3; ++sub) {
+        const std::string subfolder = folder + "\\s" + std::to_string(sub);
+        CreateDirectoryA(subfolder.c_str(), nullptr);
+        for (int i = 0; i < 400; ++i) {
+            std::snprintf(name, sizeof name, "\\t%04d.bmp", sub * 400 + i);
+            writeFile(subfolder + name, image);
+        }
+    }
+    // The same name twice: the first in the directory is the one taken.
+    writeFile(folder + "\\s0\\twice.bmp", bitmap(2, 2));
+    writeFile(folder + "\\s2\\twice.bmp", bitmap(4, 4));
+    REQUIRE(makePlugIn(folder.c_str()) == 1);
+    const std::string pin = dir.file("crowd.pin");
+
+    // Reads of the archive and opens of it for a create of materials naming these.
+    auto load = [&](const std::vector<std::string>& textures, Material& material) {
+        std::vector<D3DXMATERIAL> records;
+        for (const std::string& texture : textures)
+            records.push_back(record(texture.c_str()));
+        LogCapture log;
+        OpenedFiles opened;
+        REQUIRE(material.create(pin, records.data(), unsigned(records.size()), device) == 1);
+        CHECK(std::count(OpenedFiles::names().begin(), OpenedFiles::names().end(), pin) == 1);
+        CHECK(LogCapture::count("プラグインファイル " + pin) == 1);
+        return OpenedFiles::archiveReads();
+    };
+    std::vector<std::string> missing, found;
+    for (int i = 0; i < 40; ++i) {
+        missing.push_back("m" + std::to_string(i) + ".bmp");
+        std::snprintf(name, sizeof name, "T%04d.BMP", 1199 - 29 * i);
+        found.push_back(name);
+    }
+    Material material;
+    const int oneMissing = load({missing[0]}, material);
+    CHECK(load(missing, material) == oneMissing);
+    const int foundReads = load(found, material);
+    for (unsigned i = 0; i < found.size(); ++i)
+        CHECK(textureWidth(material.getTexture(i)) == 1u);
+    // Each entry found is its central header, local header and data: a few reads.
+    CHECK(foundReads - oneMissing <= 3 * int(found.size()));
+    PlugInReader reader;
+    std::vector<char> first;
+    REQUIRE(reader.open(pin.c_str()) == 1);
+    REQUIRE(reader.readFile("twice.bmp", first) == 1);
+    load({"twice.bmp"}, material);
+    CHECK(textureWidth(material.getTexture(0)) == (first.size() == bitmap(2, 2).size() ? 2u : 4u));
 }
