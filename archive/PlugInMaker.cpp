@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kMaxFilesPerFolder = 512;
+constexpr const char* kFailureMessage = "エラー！！プラグイン作成失敗";
 
 // The full 64-bit size, so that a file past the limit is never taken by its low bits.
 bool fileSizeWithinLimit(const char* path, DWORD* size)
@@ -88,6 +89,43 @@ int addPlugInEntries(zipFile archive, const std::list<gfl::Path>& files, const s
     return 1;
 }
 
+namespace {
+// Files past a folder's limit would be left out of the archive, so nothing is packed.
+int refuseCutFolders(const std::list<gfl::ListingCut>& cuts)
+{
+    for (const gfl::ListingCut& cut : cuts)
+        Logger::getInstance().print(1,
+                                    "エラー！フォルダのファイルが多すぎます。%s に%d個あり、入れられるのは%d個までです。"
+                                    "上限はフォルダごとなので、ファイルをサブフォルダに分けてください。",
+                                    cut.folder.c_str(), cut.fileCount, cut.limit);
+    showMessage(kFailureMessage);
+    return 0;
+}
+
+// Writes the listed files into a new archive at outputPath; a failed one is deleted.
+int packPlugIn(const gfl::Path& outputPath, const std::list<gfl::Path>& files, const std::string& meshFileName)
+{
+    Logger& log = Logger::getInstance();
+    zipFile archive = openZip(outputPath.c_str(), APPEND_STATUS_CREATE);
+    if (!archive) {
+        log.print(1, "エラー！プラグインファイルの作成に失敗しました。");
+        return 0;
+    }
+    const int entriesWritten = addPlugInEntries(archive, files, meshFileName);
+    const bool closed = zipClose(archive, kPlugInComment) == ZIP_OK;
+    if (entriesWritten && closed) {
+        log.print(3, "プラグイン作成終了。");
+        showMessage("プラグイン作成成功");
+        return 1;
+    }
+    if (!closed)
+        log.print(1, "エラー！プラグインファイルの作成に失敗しました。");
+    showMessage(kFailureMessage);
+    DeleteFileA(outputPath.c_str());
+    return 0;
+}
+}
+
 int makePlugIn(const char* folder)
 {
     Logger& log = Logger::getInstance();
@@ -99,10 +137,13 @@ int makePlugIn(const char* folder)
         return 0;
     }
     std::list<gfl::Path> files;
-    if (FAILED(folderPath.getFileListRecursive(files, kMaxFilesPerFolder))) {
+    std::list<gfl::ListingCut> cuts;
+    if (FAILED(folderPath.getFileListRecursive(files, kMaxFilesPerFolder, cuts))) {
         log.print(1, "エラー！ファイルの列挙に失敗しました。");
         return 0;
     }
+    if (!cuts.empty())
+        return refuseCutFolders(cuts);
     std::string meshFileName;
     folderPath.getFileName(meshFileName);
     meshFileName += ".x";
@@ -128,21 +169,5 @@ int makePlugIn(const char* folder)
         return 0;
     }
     log.print(3, "プラグインファイル %s", outputPath.c_str());
-    zipFile archive = openZip(outputPath.c_str(), APPEND_STATUS_CREATE);
-    if (!archive) {
-        log.print(1, "エラー！プラグインファイルの作成に失敗しました。");
-        return 0;
-    }
-    const int entriesWritten = addPlugInEntries(archive, files, meshFileName);
-    const bool closed = zipClose(archive, kPlugInComment) == ZIP_OK;
-    if (entriesWritten && closed) {
-        log.print(3, "プラグイン作成終了。");
-        showMessage("プラグイン作成成功");
-        return 1;
-    }
-    if (!closed)
-        log.print(1, "エラー！プラグインファイルの作成に失敗しました。");
-    showMessage("エラー！！プラグイン作成失敗");
-    DeleteFileA(outputPath.c_str());
-    return 0;
+    return packPlugIn(outputPath, files, meshFileName);
 }

@@ -69,7 +69,7 @@ unsigned largestAccepted(const CostClass& c)
 }
 
 // The open time the counted terms predict, from the per-unit times the bound
-// was chosen from (the README's figures).
+// was chosen from (the figures in docs/loader.md).
 double estimateMs(const LoadCostFigures& cost)
 {
     return cost.faces * 0.007 + cost.cornerPairs * 20e-6 + cost.keyScan * 2.5e-6 + cost.materials * 0.012

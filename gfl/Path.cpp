@@ -2,7 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace gfl {
 
@@ -191,22 +193,35 @@ HRESULT Path::getFileList(std::list<Path>& out) const
 
 HRESULT Path::getFileListRecursive(std::list<Path>& out, int maxFileCount) const
 {
+    std::list<ListingCut> cuts;
+    return getFileListRecursive(out, maxFileCount, cuts);
+}
+
+HRESULT Path::getFileListRecursive(std::list<Path>& out, int maxFileCount, std::list<ListingCut>& cuts) const
+{
     if (!isDirectory())
         return E_FAIL;
     std::list<Path> entries;
     if (FAILED(getFileList(entries)))
         return E_FAIL;
+    const size_t subfolderCutsAt = cuts.size();
     int remaining = maxFileCount;
+    int fileCount = 0;
     for (const Path& entry : entries) {
         if (entry.isDirectory()) {
-            if (FAILED(entry.getFileListRecursive(out, remaining)))
+            if (FAILED(entry.getFileListRecursive(out, remaining, cuts)))
                 return E_FAIL;
         } else {
             if (remaining > 0)
                 out.push_back(entry);
             --remaining;
+            ++fileCount;
         }
     }
+    // A folder's cut goes before those of its subfolders.
+    const int limit = std::max(maxFileCount, 0);
+    if (fileCount > limit)
+        cuts.insert(std::next(cuts.begin(), subfolderCutsAt), ListingCut{*this, fileCount, limit});
     return S_OK;
 }
 

@@ -7,6 +7,8 @@
 
 namespace gfl {
 
+struct ListingCut;
+
 // A narrow path in a fixed MAX_PATH buffer. Relative texts resolve against the
 // program's folder, never the current directory. Results are 0 / E_FAIL.
 class Path {
@@ -35,7 +37,11 @@ public:
     HRESULT renameExtension(const char* extension);
 
     HRESULT getFileList(std::list<Path>& out) const;
+    // The files under this folder, depth first. The folder admits maxFileCount files,
+    // a subfolder as many as its parent has left where it is met; the rest are left out.
     HRESULT getFileListRecursive(std::list<Path>& out, int maxFileCount) const;
+    // The same, also naming in cuts each folder whose files were left out.
+    HRESULT getFileListRecursive(std::list<Path>& out, int maxFileCount, std::list<ListingCut>& cuts) const;
 
     static std::string getCurrentDirectory();
     static std::string getStartDirectory();
@@ -45,6 +51,13 @@ public:
 
 private:
     char text_[MAX_PATH];
+};
+
+// A folder of a recursive listing that holds more files than it admitted.
+struct ListingCut {
+    Path folder;
+    int fileCount;
+    int limit;
 };
 
 }

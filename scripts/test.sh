@@ -57,7 +57,7 @@ if [ "$lane" = emulated ]; then
     # Reported, not gating: under qemu, Wine's session start has hung now and then.
     echo "test: == i686 build, qemu-i386 + 32-bit Wine: the device-free tests (reported, not gating)"
     (cd "$root/build" && env -u DISPLAY ctest --output-on-failure -j "$(nproc)" -L device-free) \
-        || echo "test: the emulated i686 run failed; it does not fail the test command (see README)"
+        || echo "test: the emulated i686 run failed; it does not fail the test command (see docs/wine.md)"
     lap "emulated i686 tests"
 fi
 exit $((status | host_status))

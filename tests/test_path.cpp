@@ -180,6 +180,19 @@ TEST_CASE("folder listing and its per-folder limit")
     CHECK(under(list, top) == "512");
     CHECK(under(list, top + "\\sub") == std::to_string(subExpected));
 
+    // The same listing names each folder that held more files than it admitted, parent first.
+    std::list<Path> cutList;
+    std::list<gfl::ListingCut> cuts;
+    CHECK(Path(top).getFileListRecursive(cutList, 512, cuts) == S_OK);
+    CHECK(cutList.size() == list.size());
+    std::string expectedCuts = top + " 600 512\n";
+    if (subExpected < 450)
+        expectedCuts += top + "\\sub 450 " + std::to_string(subExpected) + "\n";
+    std::string cutText;
+    for (const gfl::ListingCut& cut : cuts)
+        cutText += text(cut.folder) + " " + std::to_string(cut.fileCount) + " " + std::to_string(cut.limit) + "\n";
+    CHECK(cutText == expectedCuts);
+
     list.clear();
     CHECK(Path(top).getFileListRecursive(list, 0) == S_OK);
     CHECK(list.empty());

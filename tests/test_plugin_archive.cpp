@@ -322,20 +322,96 @@ TEST_CASE("a write failure part-way shows the failure box and leaves no archive"
     CHECK(readEntry(reader, "noise.bin") == noise);
 }
 
-TEST_CASE("the maker packs at most 512 files of each folder")
+namespace {
+// How many files of folder the platform lists before its entry name.
+int filesListedBefore(const std::string& folder, const std::string& name)
 {
-    CarFolder car;
-    for (int i = 0; i < 520; ++i)
-        writeFile(car.folder + "\\tex\\f" + std::to_string(i), std::to_string(i));
-    REQUIRE(makePlugIn(car.folder.c_str()) == 1);
-    unzFile archive = openUnzip(car.dir.file("car.pin").c_str());
+    std::list<gfl::Path> entries;
+    REQUIRE(gfl::Path(folder).getFileList(entries) == S_OK);
+    int files = 0;
+    for (const gfl::Path& entry : entries) {
+        if (std::string(entry.c_str()) == folder + "\\" + name)
+            break;
+        files += entry.isFile() ? 1 : 0;
+    }
+    return files;
+}
+
+void writeFiles(const std::string& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        writeFile(folder + "\\f" + std::to_string(i), "");
+}
+
+std::string tooManyFiles(const std::string& folder, int files, int limit)
+{
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "エラー！フォルダのファイルが多すぎます。%s に%d個あり、入れられるのは%d個までです。"
+                  "上限はフォルダごとなので、ファイルをサブフォルダに分けてください。",
+                  folder.c_str(), files, limit);
+    return line;
+}
+
+unsigned long entryCount(const std::string& pin)
+{
+    unzFile archive = openUnzip(pin.c_str());
     REQUIRE(archive);
     unz_global_info info;
     REQUIRE(unzGetGlobalInfo(archive, &info) == UNZ_OK);
     unzClose(archive);
-    // car.x, empty.txt and tex's first 510 to 512 files, by where tex stands in the listing.
-    CHECK(info.number_entry >= 512);
-    CHECK(info.number_entry <= 514);
+    return info.number_entry;
+}
+}
+
+TEST_CASE("a folder holding more files than the listing admits fails the run, and one at the limit packs whole")
+{
+    struct Case {
+        std::string name;
+        int rootFiles; // car.x among them
+        int texFiles;  // in the subfolder tex
+    };
+    const Case cases[] = {
+        {"one folder of 513 files", 513, 0},
+        {"a subfolder of 513 files beside a small root", 2, 513},
+        {"one folder of 512 files", 512, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        TempDir dir;
+        const std::string folder = dir.file("car");
+        const std::string tex = folder + "\\tex";
+        const std::string pin = dir.file("car.pin");
+        REQUIRE(CreateDirectoryA(folder.c_str(), nullptr));
+        writeFile(folder + "\\car.x", "xof 0303txt 0032\n");
+        writeFiles(folder, c.rootFiles - 1);
+        if (c.texFiles) {
+            REQUIRE(CreateDirectoryA(tex.c_str(), nullptr));
+            writeFiles(tex, c.texFiles);
+        }
+        writeFile(pin, "old");
+        std::vector<std::string> refusals;
+        if (c.rootFiles > 512)
+            refusals.push_back(tooManyFiles(folder, c.rootFiles, 512));
+        if (c.texFiles)
+            refusals.push_back(tooManyFiles(tex, c.texFiles, 512 - filesListedBefore(folder, "tex")));
+
+        setMessageFunction(recordMessage);
+        g_messages.clear();
+        LogCapture log;
+        Logger::getInstance().setLevel(1);
+        const int made = makePlugIn(folder.c_str());
+        CHECK(LogCapture::lines() == refusals);
+        if (refusals.empty()) {
+            CHECK(made == 1);
+            CHECK(g_messages == std::vector<std::string>{"プラグイン作成成功"});
+            CHECK(entryCount(pin) == 512);
+        } else {
+            CHECK(made == 0);
+            CHECK(g_messages == std::vector<std::string>{"エラー！！プラグイン作成失敗"});
+            CHECK(zipbytes::readAll(pin) == "old");
+        }
+    }
 }
 
 TEST_CASE("folders with Shift-JIS names pack and an uncreatable archive is only logged")

@@ -39,3 +39,13 @@ printf 'x' > "$work/locked/locked.x"
 mkdir "$work/locked.pin"
 run "$(win "$work/locked")"
 grep -aqx 'エラー！プラグインファイルの作成に失敗しました。' <<<"$text" || fail "uncreatable archive: $text"
+
+# A folder holding more files than the listing admits packs nothing and says why.
+mkdir "$work/crowded"
+printf 'x' > "$work/crowded/crowded.x"
+touch "$work/crowded/f"{1..512}
+run "$(win "$work/crowded")"
+grep -aq '^エラー！フォルダのファイルが多すぎます。.*\\crowded に513個あり、入れられるのは512個までです。' <<<"$text" ||
+    fail "crowded folder: $text"
+grep -aqx 'プラグインメッセージ: エラー！！プラグイン作成失敗' <<<"$text" || fail "crowded folder's failure box: $text"
+[ ! -e "$work/crowded.pin" ] || fail "archive of a crowded folder"
