@@ -99,7 +99,7 @@ int locateEntry(unzFile archive, const char* name)
            && unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
 }
 
-bool currentEntryName(unzFile archive, std::string& name)
+bool currentEntryName(unzFile archive, std::string& name, unsigned long long& size)
 {
     char buffer[kMaxEntryNameLength + 1];
     unz_file_info64 info;
@@ -110,6 +110,7 @@ bool currentEntryName(unzFile archive, std::string& name)
     if (length > kMaxEntryNameLength)
         return false;
     name.assign(buffer, length);
+    size = info.uncompressed_size;
     return true;
 }
 

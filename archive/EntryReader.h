@@ -32,9 +32,9 @@ int hasCommentMagic(const gfl::Path& path, const char* magic, const EntryMessage
 
 // Makes the entry of that name current, ignoring ASCII case; 1 / 0, silent.
 int locateEntry(unzFile archive, const char* name);
-// The current entry's name as the lookup above compares it: up to its first
-// NUL; false when it cannot be read or no lookup can match it.
-bool currentEntryName(unzFile archive, std::string& name);
+// The current entry's name as the lookup above compares it (up to its first
+// NUL) and its stated size; false when it cannot be read or no lookup can match it.
+bool currentEntryName(unzFile archive, std::string& name, unsigned long long& size);
 
 // Reads minizip's current entry whole into out, checking its size and CRC-32.
 // Returns 1 on success, 0 (logged) on failure; the entry is closed again.

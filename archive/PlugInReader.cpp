@@ -75,7 +75,7 @@ void PlugInReader::listEntries(std::vector<PlugInEntry>& out, size_t maxCount)
     for (int step = unzGoToFirstFile(archive_); step == UNZ_OK && out.size() < maxCount;
          step = unzGoToNextFile(archive_)) {
         PlugInEntry entry;
-        if (!currentEntryName(archive_, entry.name) || unzGetFilePos64(archive_, &entry.position) != UNZ_OK)
+        if (!currentEntryName(archive_, entry.name, entry.size) || unzGetFilePos64(archive_, &entry.position) != UNZ_OK)
             continue;
         out.push_back(std::move(entry));
     }

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-// One entry of an archive's directory: its name and where it stands.
+// One entry of an archive's directory: its name, its size as stated and where it stands.
 struct PlugInEntry {
     std::string name;
+    unsigned long long size;
     unz64_file_pos position;
 };
 

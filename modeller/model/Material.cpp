@@ -145,15 +145,24 @@ IDirect3DTexture9* Material::createTexture(const std::vector<char>& bytes, const
     TextureImage image;
     std::string reason;
     if (!TextureReader::read(bytes.data(), bytes.size(), budget_, image, reason)) {
-        Logger::getInstance().print(2, "テクスチャが読めません（%s）。%s", reason.c_str(), name);
+        leaveOut(reason, name, bytes.size());
         return nullptr;
     }
     IDirect3DTexture9* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemory(device_, image.file.data(), UINT(image.file.size()), &texture)))
+    if (FAILED(D3DXCreateTextureFromFileInMemory(device_, image.file.data(), UINT(image.file.size()), &texture))) {
+        leaveOut("", name, bytes.size());
         return nullptr;
+    }
     budget_.hold(image.memory);
     ++createdTextures_;
     return texture;
+}
+
+void Material::leaveOut(const std::string& reason, const char* name, size_t bytesRead)
+{
+    budget_.waste(bytesRead);
+    if (!reason.empty())
+        Logger::getInstance().print(2, "テクスチャが読めません（%s）。%s", reason.c_str(), name);
 }
 
 int Material::loadTexture(const char* name, unsigned index)
@@ -178,7 +187,9 @@ int Material::loadTextureFromPlugIn(const char* name, unsigned index)
     }
     const std::string bare = bareFileName(name);
     std::vector<char> data;
-    if (!archive.readFile(bare.c_str(), data)) {
+    std::string reason;
+    if (!archive.readFile(bare.c_str(), budget_, data, reason)) {
+        leaveOut(reason, bare.c_str(), data.size());
         log.print(2, "プラグインからテクスチャの読み込みに失敗しました。%s", bare.c_str());
         return 0;
     }
@@ -215,8 +226,11 @@ int Material::loadTextureFromFile(const char* name, unsigned index)
         return 0;
     }
     std::vector<char> data;
-    const bool read = readFileBytes(path, TextureBudget::kMaxFileBytes, data) == FileBytes::kRead;
-    IDirect3DTexture9* texture = read ? createTexture(data, path.c_str()) : nullptr;
+    const unsigned long long allowance = budget_.readAllowance();
+    const FileBytes read = readFileBytes(path, allowance, data);
+    if (read != FileBytes::kRead)
+        leaveOut(read == FileBytes::kTooLarge ? budget_.readRefusal(allowance + 1) : "", path.c_str(), data.size());
+    IDirect3DTexture9* texture = read == FileBytes::kRead ? createTexture(data, path.c_str()) : nullptr;
     if (!texture) {
         log.print(2, "ファイルからテクスチャの読み込みに失敗しました。%s", path.c_str());
         return 0;

@@ -587,3 +587,42 @@ TEST_CASE("a load's textures open the plug-in once, and a name costs one lookup 
     load({"twice.bmp"}, material);
     CHECK(textureWidth(material.getTexture(0)) == (first.size() == bitmap(2, 2).size() ? 2u : 4u));
 }
+
+TEST_CASE("images read in vain stop being read once they reach the budget's share, from the plug-in and from files")
+{
+    IDirect3DDevice9* device = TestDevice::get();
+    REQUIRE(device != nullptr);
+    setMessageFunction(ignoreMessage);
+    TempDir dir;
+    const std::string folder = dir.file("junk");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    writeFile(folder + "\\junk.x", "xof 0303txt 0032\n");
+    // Images no reader takes, 1,000 bytes each, and a good one.
+    const std::string junk = "BM" + std::string(998, '\x7F');
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        writeFile(folder + "\\" + name, junk);
+    writeFile(folder + "\\good.bmp", bitmap(1, 1));
+    REQUIRE(makePlugIn(folder.c_str()) == 1);
+
+    const std::string sources[] = {dir.file("junk.pin"), folder + "\\junk.x"};
+    for (const std::string& mesh : sources) {
+        CAPTURE(mesh);
+        LogCapture log;
+        const D3DXMATERIAL records[] = {record("a.bmp"), record("b.bmp"), record("c.bmp"), record("d.bmp"),
+                                        record("good.bmp")};
+        Material material;
+        // Two and a half of the junk images may be read in vain: the third and
+        // fourth are not read, and the good one, smaller than what is left, is.
+        REQUIRE(material.create(mesh, records, 5, device, TextureBudget(TextureBudget::kMaxTotalBytes, 2500)) == 1);
+        CHECK(material.getBudget().wasted() == 2000u);
+        CHECK(LogCapture::countContaining("テクスチャが読めません（読み捨てた画像のデータが多すぎる）。") == 2);
+        const std::string c = mesh == sources[0] ? "c.bmp" : folder + "\\c.bmp";
+        CHECK(LogCapture::count("テクスチャが読めません（読み捨てた画像のデータが多すぎる）。" + c) == 1);
+        CHECK(textureWidth(material.getTexture(4)) == 1u);
+    }
+    LogCapture log;
+    const D3DXMATERIAL records[] = {record("a.bmp"), record("good.bmp")};
+    Material material;
+    REQUIRE(material.create(dir.file("junk.pin"), records, 2, device) == 1);
+    CHECK(textureWidth(material.getTexture(1)) == 1u);
+}

@@ -21,12 +21,18 @@ bool TextureArchive::isOpen()
     return true;
 }
 
-int TextureArchive::readFile(const char* name, std::vector<char>& out)
+int TextureArchive::readFile(const char* name, const TextureBudget& budget, std::vector<char>& out,
+                             std::string& reason)
 {
     uint32_t at = 0;
     if (!isOpen() || !index_.find(name, std::strlen(name), at)) {
         Logger::getInstance().print(1, kPlugInEntryMessages.notFound, name);
         return 0;
     }
-    return reader_.readFileAt(entries_[at].position, name, out);
+    const PlugInEntry& entry = entries_[at];
+    if (entry.size > budget.readAllowance()) {
+        reason = budget.readRefusal(entry.size);
+        return 0;
+    }
+    return reader_.readFileAt(entry.position, name, out);
 }

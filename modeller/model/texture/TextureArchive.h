@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextureBudget.h"
 #include "archive/PlugInReader.h"
 #include "modeller/model/xfile/XNameIndex.h"
 
@@ -22,8 +23,10 @@ public:
 
     // False when the path is no plug-in archive; the reader logs why, once.
     bool isOpen();
-    // The entry of that name, read whole and unscrambled; 1 / 0 (logged).
-    int readFile(const char* name, std::vector<char>& out);
+    // The entry of that name, read whole and unscrambled; 1 / 0 (logged). An
+    // entry stating more bytes than the budget lets be read is not read: 0
+    // with the reason.
+    int readFile(const char* name, const TextureBudget& budget, std::vector<char>& out, std::string& reason);
 
 private:
     enum class State { kUnopened, kOpen, kFailed };

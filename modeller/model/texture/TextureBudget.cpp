@@ -48,6 +48,16 @@ bool TextureBudget::admits(unsigned width, unsigned height, unsigned levels, D3D
     return true;
 }
 
+unsigned long long TextureBudget::readAllowance() const
+{
+    return std::min(kMaxFileBytes, maxWasted_ - std::min(wasted_, maxWasted_));
+}
+
+const char* TextureBudget::readRefusal(unsigned long long bytes) const
+{
+    return bytes > kMaxFileBytes ? "データが大きすぎる" : "読み捨てた画像のデータが多すぎる";
+}
+
 unsigned long long TextureBudget::levelBytes(unsigned width, unsigned height, D3DFORMAT format)
 {
     if (isBlockFormat(format))

@@ -21,14 +21,29 @@ public:
     static const unsigned long long kMaxPixels = 4096ull * 4096;   // level 0 of one texture
     static const unsigned long long kMaxTotalBytes = 256ull << 20; // all levels of all textures
     static const unsigned long long kMaxFileBytes = 128ull << 20;  // one image's bytes as read
+    // Image bytes read for all the textures of a model that were left out, so
+    // that textures past the budget, or damaged, cost a bounded time in all.
+    static const unsigned long long kMaxWastedBytes = 256ull << 20;
 
-    explicit TextureBudget(unsigned long long totalBytes = kMaxTotalBytes) : total_(totalBytes) {}
+    explicit TextureBudget(unsigned long long totalBytes = kMaxTotalBytes,
+                           unsigned long long wastedBytes = kMaxWastedBytes)
+        : total_(totalBytes), maxWasted_(wastedBytes)
+    {
+    }
 
     // Whether a texture of these dimensions, levels and format fits beside
     // what is held; else false with the reason.
     bool admits(unsigned width, unsigned height, unsigned levels, D3DFORMAT format, std::string& reason) const;
     void hold(unsigned long long bytes) { used_ += bytes; }
     unsigned long long used() const { return used_; }
+
+    // The most bytes the next image may have: what one image may have, and
+    // what the images left out so far have left of theirs.
+    unsigned long long readAllowance() const;
+    // Why an image of more bytes than the allowance is not read.
+    const char* readRefusal(unsigned long long bytes) const;
+    void waste(unsigned long long bytes) { wasted_ += bytes; }
+    unsigned long long wasted() const { return wasted_; }
 
     // Bytes of all levels of a texture; the creator rounds a side up to a power
     // of two for an image it resizes, so callers pass the sides as created.
@@ -39,5 +54,7 @@ public:
 
 private:
     unsigned long long total_;
+    unsigned long long maxWasted_;
     unsigned long long used_ = 0;
+    unsigned long long wasted_ = 0;
 };
