@@ -55,6 +55,19 @@ int visible(Editor& editor, unsigned part)
     return editor.model().getParts(part).isVisible();
 }
 
+// Whether a rectangle of the window, as it shows, holds more than one colour.
+bool drawnIn(HWND window, const RECT& rect)
+{
+    HDC dc = GetDC(window);
+    const COLORREF first = GetPixel(dc, rect.left, rect.top);
+    bool drawn = false;
+    for (int y = rect.top; y < rect.bottom && !drawn; ++y)
+        for (int x = rect.left; x < rect.right && !drawn; ++x)
+            drawn = GetPixel(dc, x, y) != first;
+    ReleaseDC(window, dc);
+    return drawn;
+}
+
 }
 
 TEST_CASE("the fill lists one row per part in order and makes part 0 current")
@@ -117,6 +130,33 @@ TEST_CASE("a fill of many parts reads each row once and repaints the list once, 
     CHECK(model.getParts(0).isCurrent() == 1);
     CHECK(model.getParts(5).isCurrent() == 0);
     pump();
+}
+
+TEST_CASE("after a fill the list paints its rows and goes on repainting its changes")
+{
+    Editor& editor = Editor::get();
+    editor.open();
+    HWND list = editor.list();
+    RECT labels[Editor::kParts];
+    for (unsigned part = 0; part < Editor::kParts; ++part)
+        labels[part] = itemRect(list, int(part), LVIR_LABEL);
+    auto rowsDrawn = [&] {
+        int drawn = 0;
+        for (const RECT& label : labels)
+            drawn += drawnIn(list, label);
+        return drawn;
+    };
+    // The rows' places painted blank first, so that only the fill can draw them.
+    editor.partsList().clear();
+    pump();
+    REQUIRE(rowsDrawn() == 0);
+
+    editor.model().fillPartsList();
+    pump();
+    CHECK(rowsDrawn() == int(Editor::kParts));
+    REQUIRE_FALSE(editor.listInvalid());
+    editor.partsList().setPartsCheck(1, 0, 0);
+    CHECK(editor.listInvalid());
 }
 
 TEST_CASE("a refill shows each part's visibility and leaves the model as it was")

@@ -31,7 +31,7 @@ struct Material {
 struct Mesh {
     std::string name; // unnamed when empty
     std::vector<Vec3> positions;
-    std::vector<std::vector<unsigned>> faces; // polygons of 3 or more indices
+    std::vector<std::vector<unsigned>> faces; // polygons, written at any size
     std::vector<Vec3> normals;                // one per position, or none
     std::vector<Vec2> uvs;                    // one per position, or none
     std::vector<Material> materials;          // no MeshMaterialList when empty

@@ -244,6 +244,46 @@ TEST_CASE("each cost term is refused just over its bound and accepted at it")
     }
 }
 
+TEST_CASE("a face record of fewer than three corners counts toward the face bound")
+{
+    struct Case {
+        std::string name;
+        unsigned corners; // of the short records
+        unsigned meshes;
+        unsigned triangles; // in each mesh, before its short records
+    };
+    const Case cases[] = {
+        {"records of no corner", 0, 1, 1},
+        {"records of one corner", 1, 1, 1},
+        {"records of two corners", 2, 1, 1},
+        {"records of two corners beside as many triangles", 2, 1, unsigned(LoadCost::kMaxFaces / 2)},
+        {"records of one corner over two meshes", 1, 2, 1},
+    };
+    // records face records in all, the short ones shared out, the last mesh taking what is left.
+    auto shape = [](const Case& c, uint64_t records) {
+        Nodes nodes;
+        uint64_t left = records - uint64_t(c.triangles) * c.meshes;
+        for (unsigned m = 0; m < c.meshes; ++m) {
+            xfile::Mesh mesh = costshape::spread(c.triangles, 30000);
+            const uint64_t share = m + 1 == c.meshes ? left : left / c.meshes;
+            mesh.faces.resize(mesh.faces.size() + size_t(share), std::vector<unsigned>(c.corners, 0u));
+            left -= share;
+            nodes.push_back(xfile::Node::meshNode(mesh));
+        }
+        return nodes;
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        const Prepared at = prepare(shape(c, LoadCost::kMaxFaces));
+        CHECK(at.result == XFileBytes::kReady);
+        CHECK(at.cost.faces == uint64_t(c.triangles) * c.meshes);
+        const Prepared over = prepare(shape(c, LoadCost::kMaxFaces + 1));
+        CHECK(over.result == XFileBytes::kUnreadable);
+        CHECK(over.failure == "面が多すぎる");
+        CHECK(over.cost.faces <= LoadCost::kMaxFaces);
+    }
+}
+
 TEST_CASE("the rebuilt objects stop at their bound, whatever they hold")
 {
     // A normal is 12 bytes of a float list; the rest of the body is fixed.
