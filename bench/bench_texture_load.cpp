@@ -81,18 +81,20 @@ Steps measureSteps(IDirect3DDevice9* device, const std::string& pin, const Case&
     for (unsigned i = 0; i < c.textures; ++i) {
         const std::string name = textureName(i, c.present);
         std::vector<char> bytes;
+        std::string reason;
         double start = milliseconds();
-        const bool found = archive.readFile(name.c_str(), bytes) == 1;
+        const bool found = archive.readFile(name.c_str(), budget, bytes, reason) == 1;
         steps.entries += milliseconds() - start;
         if (!found)
             continue;
         TextureImage image;
-        std::string reason;
         start = milliseconds();
         const bool decoded = TextureReader::read(bytes.data(), bytes.size(), budget, image, reason);
         steps.reader += milliseconds() - start;
-        if (!decoded)
+        if (!decoded) {
+            budget.waste(bytes.size());
             continue;
+        }
         ++steps.read;
         start = milliseconds();
         if (SUCCEEDED(D3DXCreateTextureFromFileInMemory(device, image.file.data(), UINT(image.file.size()),
@@ -136,6 +138,7 @@ int main()
         {"distinct 1 x 1", 12000, 1, true, 12000},
         {"missing, 60,000 entries", 12000, 1, false, 60000},
         {"distinct 128 x 128 (past the budget)", 3500, 128, true, 3500},
+        {"distinct 1024 x 1024 (past the budget)", 1000, 1024, true, 1000},
     };
     std::printf("%-38s %8s %8s  %10s  %8s %8s %8s  %8s %8s\n", "textures", "count", "entries", "open+frame",
                 "entries", "reader", "creator", "read", "created");
