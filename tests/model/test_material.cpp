@@ -57,6 +57,15 @@ std::string bitmap(int width, int height)
 
 void ignoreMessage(const char*, const char*) {}
 
+// dir\name holding an empty name.x; its path.
+std::string meshFolder(const TempDir& dir, const std::string& name)
+{
+    const std::string folder = dir.file(name);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    writeFile(folder + "\\" + name + ".x", "xof 0303txt 0032\n");
+    return folder;
+}
+
 // While alive, records the name of every file opened through gfl::File and the
 // archive layer, and counts the archive layer's reads of its files.
 class OpenedFiles {
@@ -427,9 +436,7 @@ TEST_CASE("a texture past the budget or unreadable is left out with its reason a
     IDirect3DDevice9* device = TestDevice::get();
     REQUIRE(device != nullptr);
     TempDir dir;
-    const std::string folder = dir.file("ship");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    writeFile(folder + "\\ship.x", "xof 0303txt 0032\n");
+    const std::string folder = meshFolder(dir, "ship");
     writeFile(folder + "\\small.bmp", bitmap(4, 4));
     writeFile(folder + "\\large.bmp", bitmap(16, 16));
     // A huge width over a few bytes of pixels, as a damaged plug-in may hold.
@@ -458,9 +465,7 @@ TEST_CASE("a plug-in entry stating a huge width is left out before the texture c
     REQUIRE(device != nullptr);
     setMessageFunction(ignoreMessage);
     TempDir dir;
-    const std::string folder = dir.file("trap");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    writeFile(folder + "\\trap.x", "xof 0303txt 0032\n");
+    const std::string folder = meshFolder(dir, "trap");
     for (DWORD width : {0x7FFFFFFFu, 0x10000000u}) {
         CAPTURE(width);
         std::string huge = bitmap(2, 2);
@@ -483,10 +488,8 @@ TEST_CASE("a texture name is used only inside the mesh's folder and nothing outs
     IDirect3DDevice9* device = TestDevice::get();
     REQUIRE(device != nullptr);
     TempDir dir;
-    const std::string folder = dir.file("ship");
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = meshFolder(dir, "ship");
     CreateDirectoryA((folder + "\\maps").c_str(), nullptr);
-    writeFile(folder + "\\ship.x", "xof 0303txt 0032\n");
     writeFile(folder + "\\maps\\wood.bmp", bitmap(2, 2));
     // Readable images just outside the folder, which no name may reach.
     writeFile(dir.file("outside.bmp"), bitmap(4, 4));
@@ -535,9 +538,7 @@ TEST_CASE("a load's textures open the plug-in once, and a name costs one lookup 
     REQUIRE(device != nullptr);
     setMessageFunction(ignoreMessage);
     TempDir dir;
-    const std::string folder = dir.file("crowd");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    writeFile(folder + "\\crowd.x", "xof 0303txt 0032\n");
+    const std::string folder = meshFolder(dir, "crowd");
     const std::string image = bitmap(1, 1);
     char name[32];
     for (int sub = 0; sub < 3; ++sub) {
@@ -594,9 +595,7 @@ TEST_CASE("images read in vain stop being read once they reach the budget's shar
     REQUIRE(device != nullptr);
     setMessageFunction(ignoreMessage);
     TempDir dir;
-    const std::string folder = dir.file("junk");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    writeFile(folder + "\\junk.x", "xof 0303txt 0032\n");
+    const std::string folder = meshFolder(dir, "junk");
     // Images no reader takes, 1,000 bytes each, and a good one.
     const std::string junk = "BM" + std::string(998, '\x7F');
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
