@@ -6,7 +6,7 @@
 # creator crashed or hung, a program ended without its summary, or fewer than
 # 61 of the table's 444 fixed images were rebuilt and created: its 74 images
 # but for the 13 that break their format's rules (the altered ones among the
-# fixed images depend on the seed: 161 to 188 are made in six seeds).
+# fixed images depend on the seed: 161 to 188 are made in seeds 1 to 6).
 #   scripts/texture_check.sh [minutes] [more options of tests/texture/run_texture_check.py]
 # TOBURE_CHECK_PROGRAM and TOBURE_CHECK_PREFIX: see scripts/long_check.sh.
 set -euo pipefail
