@@ -31,7 +31,7 @@ void measure(const char* kind, std::string (*make)(int, int))
         std::printf(
             "%-5s %4d x %-4d  %8zu bytes in  %9zu out  %8.1f ms  %6.1f ns/pixel  decoder peak %5.2f bytes/pixel%s%s\n",
             kind, side, side, bytes.size(), image.file.size(), ms, ms * 1e6 / pixels,
-            std::string(kind) == "dds" ? 0.0 : double(StbDecoder::lastPeak()) / pixels,
+            std::string(kind) == "dds" || std::string(kind) == "rle8" ? 0.0 : double(StbDecoder::lastPeak()) / pixels,
             read ? "" : "  refused: ", read ? "" : reason.c_str());
     }
 }
@@ -40,6 +40,7 @@ void measure(const char* kind, std::string (*make)(int, int))
 int main()
 {
     measure("bmp", bmpImage);
+    measure("rle8", rleBmpImage);
     measure("png", pngImage);
     measure("jpeg", jpegImage);
     measure("dds", ddsImage);

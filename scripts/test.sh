@@ -28,9 +28,10 @@ esac
 
 lap() { echo "test: $1 in $SECONDS s"; SECONDS=0; }
 SECONDS=0
-# The .x reading code built for this machine with the address and
-# undefined-behaviour sanitizers: its rules and the parser check's bodies.
-echo "test: == host build of the .x reading code, address and undefined-behaviour sanitizers"
+# The .x reading code and the texture reader's stream code built for this
+# machine with the address and undefined-behaviour sanitizers: their rules, the
+# parser check's bodies and mutated image streams.
+echo "test: == host build of the .x reading and texture stream code, address and undefined-behaviour sanitizers"
 host_status=0
 cmake -S "$root/tests/host" -B "$root/build-host" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
     cmake --build "$root/build-host" &&

@@ -1,11 +1,10 @@
+#include "ImageWriter.h"
 #include "modeller/model/texture/DdsLayout.h"
 #include "modeller/model/texture/StbArena.h"
 #include "modeller/model/texture/StbDecoder.h"
 #include "modeller/model/texture/TextureReader.h"
 
 #include <doctest/doctest.h>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -55,31 +54,10 @@ std::string dds(unsigned width, unsigned height, unsigned levels, D3DFORMAT form
     return out;
 }
 
-void appendChunk(std::string& png, const char* type, const std::string& data)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png += char((data.size() >> shift) & 0xFF);
-    const std::string typed = type + data;
-    png += typed;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png += char((crc >> shift) & 0xFF);
-}
-
 // A PNG of one RGBA pixel whose data inflates to inflated bytes.
 std::string inflatingPng(size_t inflated)
 {
-    std::string png("\x89PNG\r\n\x1A\n", 8);
-    appendChunk(png, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13));
-    const std::string raw(inflated, '\0');
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             uLong(raw.size()));
-    packed.resize(size);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", "");
-    return png;
+    return pngOf(std::string("\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 13), {}, std::string(inflated, '\0'));
 }
 
 // A JPEG start followed by many start-of-scan markers.
@@ -100,11 +78,21 @@ struct Refusal {
 
 TEST_CASE("images the reader leaves out say why")
 {
-    std::string cube = dds(8, 8, 1, D3DFMT_A8R8G8B8, 6 * 256);
-    put(cube, 112, DdsLayout::kCaps2Cube | 0xFC00, 4);
-    std::string volume = dds(8, 8, 1, D3DFMT_A8R8G8B8, 4 * 256);
-    put(volume, 8, DdsLayout::kFlagDepth | 0x1007, 4);
-    put(volume, 24, 4, 4);
+    std::string noFaces = dds(8, 8, 1, D3DFMT_A8R8G8B8, 256);
+    put(noFaces, 112, DdsLayout::kCaps2Cube, 4);
+    std::string cubeCut = dds(8, 8, 1, D3DFMT_A8R8G8B8, 6 * 256 - 1);
+    put(cubeCut, 112, DdsLayout::kCaps2Cube | 0xFC00, 4);
+    std::string cubeVolume = dds(8, 8, 1, D3DFMT_A8R8G8B8, 6 * 256);
+    put(cubeVolume, 112, DdsLayout::kCaps2Cube | 0xFC00 | DdsLayout::kCaps2Volume, 4);
+    put(cubeVolume, 24, 6, 4);
+    std::string flat = dds(8, 8, 1, D3DFMT_A8R8G8B8, 256);
+    put(flat, 112, DdsLayout::kCaps2Volume, 4);
+    std::string volumeCut = dds(8, 8, 2, D3DFMT_A8R8G8B8, 4 * 256 + 2 * 64 - 1);
+    put(volumeCut, 112, DdsLayout::kCaps2Volume, 4);
+    put(volumeCut, 24, 4, 4);
+    std::string deep = dds(8, 8, 1, D3DFMT_A8R8G8B8, 4 * 256);
+    put(deep, 8, DdsLayout::kFlagDepth | 0x1007, 4);
+    put(deep, 24, 4, 4);
     std::string mips = dds(8, 8, 1, D3DFMT_A8R8G8B8, 256);
     put(mips, 28, 0xFFFFFFFF, 4);
     std::string fourCc = dds(8, 8, 1, D3DFMT_DXT1, 32);
@@ -113,19 +101,39 @@ TEST_CASE("images the reader leaves out say why")
     put(wide, 18, 0x7FFFFFFF, 4);
     std::string eightBit = bmp(2, 2, 8);
     put(eightBit, 18, 0x10000000, 4);
+    const std::string runs = std::string("\x02\x01\x00\x00\x02\x02\x00\x01", 8);
+    std::string rleBits = bmpOf(2, 2, 4, 1, 16, runs);
+    std::string rleHeader = bmpOf(2, 2, 8, 1, 16, runs, "", 56);
+    std::string rleOffset = bmpOf(2, 2, 8, 1, 16, runs);
+    put(rleOffset, 10, rleOffset.size() + 1, 4);
     const Refusal refusals[] = {
         {"no bytes", "", "データが空"},
         {"no known signature", "GIF89a......................", "読めない画像形式"},
         {"a BMP's huge width", wide, "画像が"},
         {"an 8-bit BMP's huge width", eightBit, "画像が"},
         {"a BMP past the pixel limit", bmp(4097, 4096, 24).substr(0, 200), "画像が大きすぎる"},
+        {"an RLE BMP past the pixel limit", bmpOf(4097, 4096, 8, 1, 16, runs), "画像が大きすぎる"},
+        {"a top-down RLE BMP", bmpOf(2, -2, 8, 1, 16, runs), "トップダウンのRLEは不正"},
+        {"an RLE BMP of no width", bmpOf(0, 2, 8, 1, 16, runs), "幅か高さが0"},
+        {"an 8-bit RLE BMP stating 4 bits", rleBits, "RLEとビット数が合わない"},
+        {"an RLE BMP of a header no decoder reads", rleHeader, "BMPのヘッダーが壊れている"},
+        {"an RLE BMP cut inside its palette", bmpOf(2, 2, 8, 1, 16, runs).substr(0, 54 + 63),
+         "BMPのパレットが足りない"},
+        {"an RLE BMP whose runs start past the file", rleOffset, "RLEのデータが途中で切れている"},
+        {"an RLE BMP whose run passes its row", bmpOf(2, 2, 8, 1, 16, std::string("\x03\x01\x00\x01", 4)),
+         "RLEの連なりが行を越える"},
+        {"a PNG's transparency before its palette", palettePng(4, true), "画像が壊れている（tRNS before PLTE）"},
         {"a DDS header cut short", dds(8, 8, 1, D3DFMT_A8R8G8B8, 0).substr(0, 100), "DDSのヘッダーが壊れている"},
         {"a DDS mip count of 2^32 - 1", mips, "ミップマップの数が大きすぎる"},
         {"a DDS mip count one past the chain", dds(8, 8, 5, D3DFMT_A8R8G8B8, 400), "ミップマップの数が大きすぎる"},
         {"a DDS whose levels are cut", dds(8, 8, 4, D3DFMT_A8R8G8B8, 339), "DDSのデータが足りない"},
         {"a DDS of an unknown four-character code", fourCc, "読めないピクセル形式"},
-        {"a DDS cube map", cube, "キューブマップとボリュームは読まない"},
-        {"a DDS volume", volume, "キューブマップとボリュームは読まない"},
+        {"a DDS cube map of no faces", noFaces, "キューブマップに面がない"},
+        {"a DDS cube map a byte short of its sixth face", cubeCut, "DDSのデータが足りない"},
+        {"a DDS both cube map and volume", cubeVolume, "キューブマップでボリュームでもある"},
+        {"a DDS volume of no depth", flat, "ボリュームの奥行きが0"},
+        {"a DDS volume a byte short of its second level", volumeCut, "DDSのデータが足りない"},
+        {"a DDS of a depth but no volume", deep, "奥行きがあるのにボリュームでない"},
         {"a DDS past the side limit", dds(16384, 1, 1, D3DFMT_L8, 16384), "画像が大きすぎる"},
         {"a PNG of one pixel whose data inflates past the decoder's cap", inflatingPng(16u << 20),
          "画像が壊れている（outofmem）"},
@@ -139,6 +147,27 @@ TEST_CASE("images the reader leaves out say why")
         CHECK(reason.compare(0, std::string(refusal.reason).size(), refusal.reason) == 0);
         CHECK(image.file.empty());
     }
+}
+
+namespace {
+std::string cubeMap(unsigned levels, D3DFORMAT format, size_t faceBytes)
+{
+    std::string out = dds(8, 8, levels, format, 6 * faceBytes);
+    put(out, 112, DdsLayout::kCaps2Cube | 0xFC00, 4);
+    return out;
+}
+
+std::string volume(unsigned width, unsigned height, unsigned depth, unsigned levels, size_t dataBytes)
+{
+    std::string out = dds(width, height, levels, D3DFMT_A8R8G8B8, dataBytes);
+    put(out, 112, DdsLayout::kCaps2Volume, 4);
+    put(out, 24, depth, 4);
+    return out;
+}
+
+// The runs of a 6 x 2 RLE BMP: a run, a delta up a row and along it, a run
+// and the end of the bitmap.
+const std::string kSkipping("\x02\x01\x00\x02\x02\x01\x02\x02\x00\x01", 10);
 }
 
 TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the format the creator would make")
@@ -156,9 +185,27 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
         // one's palette is read with alpha.
         {"a 24-bit BMP of 3 x 2", bmp(3, 2, 24), D3DFMT_X8R8G8B8, 4, 2, 3, 3, 2, 1, 128 + 3 * 2 * 4},
         {"an 8-bit BMP", bmp(4, 4, 8), D3DFMT_A8R8G8B8, 4, 4, 3, 4, 4, 1, 128 + 4 * 4 * 4},
+        // A run-length encoded BMP is read as 32-bit pixels, with alpha where
+        // its runs leave pixels out.
+        {"an RLE BMP of every pixel", bmpOf(3, 2, 8, 1, 16, std::string("\x03\x01\x00\x00\x03\x02\x00\x01", 8)),
+         D3DFMT_X8R8G8B8, 4, 2, 3, 3, 2, 1, 128 + 3 * 2 * 4},
+        {"an RLE BMP of pixels left out", bmpOf(6, 2, 8, 1, 16, kSkipping), D3DFMT_A8R8G8B8, 8, 2, 4, 6, 2, 1,
+         128 + 6 * 2 * 4},
+        {"a V5 RLE BMP at 4 bits", bmpOf(4, 1, 4, 2, 0, std::string("\x04\x12\x00\x01", 4), "", 124), D3DFMT_X8R8G8B8,
+         4, 1, 3, 4, 1, 1, 128 + 4 * 4},
+        // A paletted PNG has alpha, its transparency or not.
+        {"a paletted PNG", palettePng(-1), D3DFMT_A8R8G8B8, 8, 4, 4, 6, 4, 1, 128 + 6 * 4 * 4},
+        {"a paletted PNG of a transparency longer than its palette", palettePng(6), D3DFMT_A8R8G8B8, 8, 4, 4, 6, 4, 1,
+         128 + 6 * 4 * 4},
         // A DDS keeps its levels, and nothing past them; the creator makes the ones it lacks.
         {"a DXT1 DDS of two levels", dds(8, 8, 2, D3DFMT_DXT1, 4 * 8 + 8 + 5), D3DFMT_DXT1, 8, 8, 4, 8, 8, 2, 128 + 40},
         {"an R5G6B5 DDS", dds(4, 4, 1, D3DFMT_R5G6B5, 32), D3DFMT_R5G6B5, 4, 4, 3, 4, 4, 1, 128 + 32},
+        // A cube map gives its first face with its levels, a volume its first slice alone.
+        {"a cube map", cubeMap(1, D3DFMT_A8R8G8B8, 256), D3DFMT_A8R8G8B8, 8, 8, 4, 8, 8, 1, 128 + 256},
+        {"a DXT1 cube map of four levels", cubeMap(4, D3DFMT_DXT1, 56), D3DFMT_DXT1, 8, 8, 4, 8, 8, 4, 128 + 56},
+        {"a volume of two levels", volume(8, 8, 4, 2, 4 * 256 + 2 * 64), D3DFMT_A8R8G8B8, 8, 8, 4, 8, 8, 1, 128 + 256},
+        {"a volume whose depth makes its chain longer", volume(4, 4, 16, 5, 16 * 64 + 8 * 16 + 4 * 4 + 2 * 4 + 4),
+         D3DFMT_A8R8G8B8, 4, 4, 3, 4, 4, 1, 128 + 64},
     };
     for (const Kept& one : kept) {
         CAPTURE(std::string(one.what));
@@ -176,6 +223,44 @@ TEST_CASE("the reader writes every image it keeps as the editor's own DDS of the
               == 0);
         CHECK(image.memory == TextureBudget::chainBytes(one.width, one.height, one.levels, one.format));
     }
+}
+
+namespace {
+std::string pixelsRead(const std::string& bytes)
+{
+    TextureImage image;
+    std::string reason;
+    REQUIRE_MESSAGE(TextureReader::read(bytes.data(), bytes.size(), TextureBudget(), image, reason), reason);
+    return image.file.substr(DdsLayout::kHeaderBytes);
+}
+
+// A palette entry of the images of bmpOf as the reader writes it: blue,
+// green, red, opaque.
+std::string stated(unsigned index)
+{
+    const unsigned colour = (0x102030u * (index + 1)) & 0xFFFFFF;
+    return std::string{char(colour & 0xFF), char((colour >> 8) & 0xFF), char(colour >> 16), '\xFF'};
+}
+}
+
+TEST_CASE("a cube map gives its first face, a volume its first slice, runs their colours and a transparency its first "
+          "entries")
+{
+    const std::string cube = cubeMap(1, D3DFMT_A8R8G8B8, 256);
+    CHECK(pixelsRead(cube) == cube.substr(DdsLayout::kHeaderBytes, 256));
+    const std::string slices = volume(8, 8, 4, 1, 4 * 256);
+    CHECK(pixelsRead(slices) == slices.substr(DdsLayout::kHeaderBytes, 256));
+    // Rows bottom up; the delta leaves the rest of the bottom row and the start
+    // of the top row out, transparent black, as the end of the bitmap leaves
+    // the rest.
+    const std::string none(4, '\0');
+    CHECK(pixelsRead(bmpOf(6, 2, 8, 1, 16, kSkipping))
+          == none + none + none + none + stated(2) + stated(2) + stated(1) + stated(1) + none + none + none + none);
+    // The first entry of each colour applies, the rest are dropped; without
+    // them all colours are opaque.
+    CHECK(pixelsRead(palettePng(6)) == pixelsRead(palettePng(4)));
+    CHECK(pixelsRead(palettePng(300)) == pixelsRead(palettePng(4)));
+    CHECK(pixelsRead(palettePng(6)) != pixelsRead(palettePng(-1)));
 }
 
 TEST_CASE("the budget admits a texture only beside what is held")

@@ -28,6 +28,38 @@ size_t findMarker(const std::string& bytes, unsigned char marker)
     return 0;
 }
 
+unsigned long little32(const std::string& bytes, size_t at)
+{
+    unsigned long value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | (unsigned char)bytes[at + size_t(i)];
+    return value;
+}
+
+// The first bytes of a run-length encoded BMP's runs, each a field of its own:
+// at their edges they make runs past their row, deltas past the image,
+// escapes where runs were and absolute runs of the wrong padding.
+void rleFields(const std::string& bytes, std::vector<TextureGenerator::Field>& out)
+{
+    const size_t kFirstRuns = 32;
+    if (bytes.size() < 54 || (little32(bytes, 30) != 1 && little32(bytes, 30) != 2))
+        return;
+    const size_t start = little32(bytes, 10);
+    for (size_t at = start; at < bytes.size() && at - start < kFirstRuns; ++at)
+        out.push_back({at, 1, false});
+}
+
+// A PNG's palette and transparency lengths: a transparency longer or shorter
+// than the palette, or past the file.
+void pngLengthFields(const std::string& bytes, std::vector<TextureGenerator::Field>& out)
+{
+    for (const char* type : {"PLTE", "tRNS"}) {
+        const size_t at = bytes.find(type);
+        if (at != std::string::npos && at >= 4)
+            out.push_back({at - 4, 4, true});
+    }
+}
+
 std::string describe(size_t offset, unsigned long long value)
 {
     char text[64];
@@ -60,6 +92,7 @@ std::vector<TextureGenerator::Field> TextureGenerator::fields(const std::string&
                        {58, 4},
                        {66, 4}})
             out.push_back({size_t(f.first), f.second, false});
+        rleFields(bytes, out);
         break;
     case ImageKind::Tga:
         for (auto f : {std::make_pair(0, 1),
@@ -83,6 +116,7 @@ std::vector<TextureGenerator::Field> TextureGenerator::fields(const std::string&
     case ImageKind::Png:
         for (auto f : {std::make_pair(8, 4), {16, 4}, {20, 4}, {24, 1}, {25, 1}, {26, 1}, {27, 1}, {28, 1}, {33, 4}})
             out.push_back({size_t(f.first), f.second, true});
+        pngLengthFields(bytes, out);
         break;
     case ImageKind::Jpeg:
         for (unsigned char marker : {0xC0, 0xC2, 0xC4, 0xDB, 0xDA, 0xDD}) {

@@ -12,6 +12,8 @@ public:
     static const unsigned long kFlagMipCount = 0x20000;
     static const unsigned long kFlagDepth = 0x800000;
     static const unsigned long kCaps2Cube = 0x200;
+    static const unsigned long kCaps2PositiveX = 0x400;  // the first of a cube map's six faces
+    static const unsigned long kCaps2NegativeZ = 0x8000; // the last
     static const unsigned long kCaps2Volume = 0x200000;
     static const unsigned long kPixelAlpha = 0x1;
     static const unsigned long kPixelFourCc = 0x4;

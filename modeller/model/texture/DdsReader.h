@@ -5,10 +5,11 @@
 
 #include <string>
 
-// Reads a DDS file of one 2D image, its levels of a known format checked
-// against the file's size and the budget, and writes the same levels under the
-// editor's own header. Cube maps and volumes are refused: a material's texture
-// is a plain 2D texture.
+// Reads a DDS file, its surfaces of a known format checked against the file's
+// size and the budget, and writes the 2D image the texture creator takes of it
+// under the editor's own header: a plain image's levels, a cube map's first
+// face with its levels, a volume's first slice (the creator makes its other
+// levels anew).
 class DdsReader {
 public:
     static bool read(const unsigned char* bytes, size_t size, const TextureBudget& budget, TextureImage& image,

@@ -19,6 +19,7 @@ bool startsWith(const unsigned char* bytes, size_t size, const char* signature, 
 }
 
 const size_t kTgaHeader = 18;
+const size_t kPngColourType = 25; // in the header chunk, first after the signature
 
 bool isTga(const unsigned char* h, size_t size)
 {
@@ -82,6 +83,8 @@ D3DFORMAT createdFormat(ImageKind kind, const unsigned char* bytes, size_t size,
         if (type == 1)
             return D3DFMT_A8R8G8B8;
     }
+    if (kind == ImageKind::Png && size > kPngColourType && bytes[kPngColourType] == 3)
+        return D3DFMT_A8R8G8B8; // a palette, as the creator reads it, has alpha
     if (kind == ImageKind::Png && channels == 1)
         return D3DFMT_L8;
     const bool alpha = channels == 2 || channels == 4;

@@ -14,6 +14,6 @@ ImageKind imageKindOf(const unsigned char* bytes, size_t size);
 // The format the texture creator makes of a decoded JPEG, PNG, BMP or TGA of
 // these channels, as it reads each: alpha where the image has it (a BMP's
 // palette and its 32-bit pixels count as alpha, a TGA's palette too, other
-// TGAs only with alpha bits), a 16-bit BMP's own 16-bit layout, and one 8-bit
-// channel for a grey TGA or PNG.
+// TGAs only with alpha bits, a PNG's palette too), a 16-bit BMP's own 16-bit
+// layout, and one 8-bit channel for a grey TGA or PNG.
 D3DFORMAT createdFormat(ImageKind kind, const unsigned char* bytes, size_t size, int channels);

@@ -1,6 +1,7 @@
 #include "StbDecoder.h"
 
 #include "DdsLayout.h"
+#include "PngTransparency.h"
 #include "StbArena.h"
 
 #include <climits>
@@ -123,6 +124,11 @@ bool decodePixels(const unsigned char* bytes, int size, int width, int height, D
 bool StbDecoder::decode(ImageKind kind, const unsigned char* bytes, size_t size, const TextureBudget& budget,
                         TextureImage& image, std::string& reason)
 {
+    std::string trimmed;
+    if (kind == ImageKind::Png && PngTransparency::trim(bytes, size, trimmed)) {
+        bytes = reinterpret_cast<const unsigned char*>(trimmed.data());
+        size = trimmed.size();
+    }
     if (size > size_t(INT_MAX))
         return fail(reason, "画像が大きすぎる");
     if (kind == ImageKind::Jpeg && countScans(bytes, size) > kMaxJpegScans)

@@ -2,6 +2,7 @@
 
 #include "DdsReader.h"
 #include "ImageKind.h"
+#include "RleBmpReader.h"
 #include "StbDecoder.h"
 
 namespace {
@@ -23,6 +24,8 @@ bool readKnown(const unsigned char* bytes, size_t size, const TextureBudget& bud
     }
     if (kind == ImageKind::Dds)
         return DdsReader::read(bytes, size, budget, image, reason);
+    if (kind == ImageKind::Bmp && RleBmpReader::isRle(bytes, size))
+        return RleBmpReader::read(bytes, size, budget, image, reason);
     return StbDecoder::decode(kind, bytes, size, budget, image, reason);
 }
 }
