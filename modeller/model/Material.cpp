@@ -145,12 +145,12 @@ IDirect3DTexture9* Material::createTexture(const std::vector<char>& bytes, const
     TextureImage image;
     std::string reason;
     if (!TextureReader::read(bytes.data(), bytes.size(), budget_, image, reason)) {
-        leaveOut(reason, name, bytes.size());
+        leaveOut(reason, name, bytes.size() + image.decoded * TextureBudget::kWastedBytesPerPixel);
         return nullptr;
     }
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(D3DXCreateTextureFromFileInMemory(device_, image.file.data(), UINT(image.file.size()), &texture))) {
-        leaveOut("", name, bytes.size());
+        leaveOut("", name, bytes.size() + image.decoded * TextureBudget::kWastedBytesPerPixel);
         return nullptr;
     }
     budget_.hold(image.memory);
@@ -158,9 +158,9 @@ IDirect3DTexture9* Material::createTexture(const std::vector<char>& bytes, const
     return texture;
 }
 
-void Material::leaveOut(const std::string& reason, const char* name, size_t bytesRead)
+void Material::leaveOut(const std::string& reason, const char* name, unsigned long long work)
 {
-    budget_.waste(bytesRead);
+    budget_.waste(work);
     if (!reason.empty())
         Logger::getInstance().print(2, "テクスチャが読めません（%s）。%s", reason.c_str(), name);
 }

@@ -57,9 +57,9 @@ private:
     // A texture from an image's bytes through the reader; null, with the
     // reason logged, when it is left out.
     IDirect3DTexture9* createTexture(const std::vector<char>& bytes, const char* name);
-    // An image left out: its bytes count toward what the budget lets be read
-    // in vain, and a reason given is logged.
-    void leaveOut(const std::string& reason, const char* name, size_t bytesRead);
+    // An image left out: what reading it took counts toward what the budget
+    // lets be read in vain, and a reason given is logged.
+    void leaveOut(const std::string& reason, const char* name, unsigned long long work);
     // The path of a texture file inside the mesh's folder; false, with the
     // reason logged, for a name that would lead elsewhere.
     bool texturePathInFolder(const char* name, std::string& path) const;

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "ImageWriter.h"
 #include "LogCapture.h"
 #include "TestDevice.h"
 #include "archive/ArchiveFile.h"
@@ -624,4 +625,13 @@ TEST_CASE("images read in vain stop being read once they reach the budget's shar
     Material material;
     REQUIRE(material.create(dir.file("junk.pin"), records, 2, device) == 1);
     CHECK(textureWidth(material.getTexture(1)) == 1u);
+
+    // An image decoded and then refused counts its pixels too, four bytes each.
+    std::string cut = pngImage(100, 100);
+    cut.resize(33);
+    writeFile(folder + "\\cut.png", cut);
+    const D3DXMATERIAL cutRecord[] = {record("cut.png")};
+    REQUIRE(material.create(folder + "\\junk.x", cutRecord, 1, device) == 1);
+    CHECK(material.getTexture(0) == nullptr);
+    CHECK(material.getBudget().wasted() == 33u + 4u * 10000u);
 }

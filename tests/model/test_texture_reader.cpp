@@ -3,6 +3,7 @@
 #include "modeller/model/texture/StbArena.h"
 #include "modeller/model/texture/StbDecoder.h"
 #include "modeller/model/texture/TextureReader.h"
+#include "modeller/model/texture/TextureBudget.h"
 
 #include <doctest/doctest.h>
 
@@ -275,6 +276,33 @@ TEST_CASE("the budget admits a texture only beside what is held")
     CHECK_FALSE(TextureBudget().admits(0, 8, 1, D3DFMT_A8R8G8B8, reason));
     CHECK_FALSE(TextureBudget().admits(4096, 8192, 1, D3DFMT_A8R8G8B8, reason));
     CHECK(reason == "画像が大きすぎる");
+}
+
+TEST_CASE("pixels decoded for an image then refused count toward what may be read in vain, and decoding stops there")
+{
+    // Each decodes 100 x 100 pixels and then fails: a PNG cut after its
+    // header, an RLE BMP cut inside its runs.
+    std::string png = pngImage(100, 100);
+    png.resize(33);
+    std::string rle = rleBmpImage(100, 100);
+    rle.resize(rle.size() - 20);
+    for (const std::string& cut : {png, rle}) {
+        TextureBudget budget(TextureBudget::kMaxTotalBytes, 100000);
+        TextureImage image;
+        std::string reason;
+        for (int i = 0; i < 2; ++i) {
+            CHECK_FALSE(TextureReader::read(cut.data(), cut.size(), budget, image, reason));
+            CHECK(image.decoded == 10000u);
+            CHECK(image.file.empty());
+            budget.waste(cut.size() + 4 * image.decoded);
+        }
+        // Less than 40,000 bytes are left: not even a good image is decoded.
+        const std::string good = pngImage(100, 100);
+        CHECK_FALSE(TextureReader::read(good.data(), good.size(), budget, image, reason));
+        CHECK(reason == "読み捨てた画像のデータが多すぎる");
+        CHECK(image.decoded == 0u);
+        CHECK(TextureReader::read(good.data(), good.size(), TextureBudget(), image, reason));
+    }
 }
 
 TEST_CASE("the decoder's arena caps what is held at once and starts every block zeroed")

@@ -150,8 +150,10 @@ bool StbDecoder::decode(ImageKind kind, const unsigned char* bytes, size_t size,
     const unsigned createdHeight = TextureBudget::powerOfTwoAtLeast(unsigned(height));
     const D3DFORMAT format = createdFormat(kind, bytes, size, channels);
     const unsigned levels = TextureBudget::fullChain(createdWidth, createdHeight);
-    if (!budget.admits(createdWidth, createdHeight, levels, format, reason))
+    if (!budget.admits(createdWidth, createdHeight, levels, format, reason)
+        || !budget.admitsDecoding((unsigned long long)width * unsigned(height), reason))
         return false;
+    image.decoded = (unsigned long long)width * unsigned(height);
     try {
         StbArena arena(size_t(width) * size_t(height) * kArenaBytesPerPixel + kArenaSlack);
         const bool decoded = decodePixels(bytes, int(size), width, height, format, image, reason);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 namespace {
+const char* const kWasteRefusal = "読み捨てた画像のデータが多すぎる";
+
 unsigned blockBytes(D3DFORMAT format)
 {
     return format == D3DFMT_DXT1 ? 8 : 16;
@@ -48,14 +50,27 @@ bool TextureBudget::admits(unsigned width, unsigned height, unsigned levels, D3D
     return true;
 }
 
+unsigned long long TextureBudget::wasteLeft() const
+{
+    return maxWasted_ - std::min(wasted_, maxWasted_);
+}
+
 unsigned long long TextureBudget::readAllowance() const
 {
-    return std::min(kMaxFileBytes, maxWasted_ - std::min(wasted_, maxWasted_));
+    return std::min(kMaxFileBytes, wasteLeft());
 }
 
 const char* TextureBudget::readRefusal(unsigned long long bytes) const
 {
-    return bytes > kMaxFileBytes ? "データが大きすぎる" : "読み捨てた画像のデータが多すぎる";
+    return bytes > kMaxFileBytes ? "データが大きすぎる" : kWasteRefusal;
+}
+
+bool TextureBudget::admitsDecoding(unsigned long long pixels, std::string& reason) const
+{
+    if (pixels <= wasteLeft() / kWastedBytesPerPixel)
+        return true;
+    reason = kWasteRefusal;
+    return false;
 }
 
 unsigned long long TextureBudget::levelBytes(unsigned width, unsigned height, D3DFORMAT format)

@@ -13,4 +13,5 @@ struct TextureImage {
     unsigned levels = 0; // levels of the texture made from the file
     D3DFORMAT format = D3DFMT_UNKNOWN;
     unsigned long long memory = 0; // bytes of all levels of that texture
+    unsigned long long decoded = 0; // pixels decoded, also for an image then refused
 };

@@ -40,8 +40,11 @@ bool TextureReader::read(const void* data, size_t size, const TextureBudget& bud
     } catch (...) {
         reason = "メモリが足りない";
     }
-    // A refused image leaves nothing behind.
-    if (!read)
+    // A refused image leaves nothing behind but what decoding it took.
+    if (!read) {
+        const unsigned long long decoded = image.decoded;
         image = TextureImage();
+        image.decoded = decoded;
+    }
     return read;
 }
