@@ -1,5 +1,5 @@
-// Opens plug-ins whose models name thousands of distinct textures on the
-// editor's road (read, rebuild, load, materials with their textures, parts,
+// Opens plug-ins whose models name as many distinct textures as the load's
+// bound admits, and one more, on the editor's road (read, rebuild, load, materials with their textures, parts,
 // one frame drawn) and breaks each down into a texture's three costs, measured
 // apart on the same plug-in: reading its entry, the reader (decode, rebuild)
 // and the creator with the device's texture.
@@ -107,12 +107,13 @@ Steps measureSteps(IDirect3DDevice9* device, const std::string& pin, const Case&
     return steps;
 }
 
-double openToFirstFrame(IDirect3DDevice9* device, const std::string& pin, unsigned& created)
+// The milliseconds from the open to the first frame drawn, or to the refusal.
+double openToFirstFrame(IDirect3DDevice9* device, const std::string& pin, unsigned& created, bool& opened)
 {
     Model model;
     model.create(device);
     const double start = milliseconds();
-    const bool opened = model.open(pin, 0.7853982f) == 1;
+    opened = model.open(pin, 0.7853982f) == 1;
     if (opened && SUCCEEDED(device->BeginScene())) {
         model.draw(0);
         device->EndScene();
@@ -121,7 +122,7 @@ double openToFirstFrame(IDirect3DDevice9* device, const std::string& pin, unsign
     const double ms = milliseconds() - start;
     created = opened ? model.getMaterial().getCreatedTextureCount() : 0;
     model.destroy();
-    return opened ? ms : -1.0;
+    return ms;
 }
 }
 
@@ -134,10 +135,10 @@ int main()
     Logger::getInstance().setLevel(3);
     const Case cases[] = {
         {"distinct 1 x 1", 1000, 1, true, 1000},
-        {"distinct 1 x 1", 4000, 1, true, 4000},
-        {"distinct 1 x 1", 12000, 1, true, 12000},
-        {"missing, 60,000 entries", 12000, 1, false, 60000},
-        {"distinct 128 x 128 (past the budget)", 3500, 128, true, 3500},
+        {"distinct 1 x 1 (one past the bound)", 1001, 1, true, 1001},
+        {"missing, 60,000 entries", 1000, 1, false, 60000},
+        {"distinct 128 x 128", 1000, 128, true, 1000},
+        {"distinct 512 x 512 (past the budget)", 1000, 512, true, 1000},
         {"distinct 1024 x 1024 (past the budget)", 1000, 1024, true, 1000},
     };
     std::printf("%-38s %8s %8s  %10s  %8s %8s %8s  %8s %8s\n", "textures", "count", "entries", "open+frame",
@@ -149,11 +150,12 @@ int main()
             continue;
         }
         unsigned created = 0;
-        const double open = openToFirstFrame(device, pin, created);
+        bool opened = false;
+        const double open = openToFirstFrame(device, pin, created, opened);
         const Steps steps = measureSteps(device, pin, c);
-        std::printf("%-38s %8u %8u  %8.0f ms  %6.0f ms %5.0f ms %5.0f ms  %8u %8u (open: %u)\n", c.what, c.textures,
-                    c.entries + 1, open, steps.entries, steps.reader, steps.creator, steps.read, steps.created,
-                    created);
+        std::printf("%-38s %8u %8u  %8.0f ms  %6.0f ms %5.0f ms %5.0f ms  %8u %8u (open: %s %u)\n", c.what,
+                    c.textures, c.entries + 1, open, steps.entries, steps.reader, steps.creator, steps.read,
+                    steps.created, opened ? "created" : "refused", created);
         DeleteFileA(pin.c_str());
     }
     return 0;

@@ -218,6 +218,20 @@ inline std::vector<xfile::Node> materials(unsigned count)
     return nodes;
 }
 
+// materials(count), each material naming its own texture, or every one of them
+// one of the names given in turn.
+inline std::vector<xfile::Node> texturedMaterials(unsigned count, const std::vector<std::string>& names = {})
+{
+    std::vector<xfile::Node> nodes = materials(count);
+    unsigned i = 0;
+    for (xfile::Node& node : nodes)
+        for (xfile::Material& material : node.mesh.materials) {
+            material.texture = names.empty() ? "t" + std::to_string(i) + ".bmp" : names[i % names.size()];
+            ++i;
+        }
+    return nodes;
+}
+
 // n triangles over three positions, as two meshes joined.
 inline std::vector<xfile::Node> crowdedJoined(unsigned n)
 {

@@ -231,6 +231,8 @@ TEST_CASE("each cost term is refused just over its bound and accepted at it")
          "一つの位置に集まる面が多すぎる"},
         {"vertices of one sort key", [](uint64_t n) { return one(costshape::grid(unsigned(n), true)); },
          &LoadCostFigures::keyScan, LoadCost::kMaxKeyScan, cells, "座標の和が等しい頂点が多すぎる"},
+        {"distinct textures", [](uint64_t n) { return costshape::texturedMaterials(unsigned(n)); },
+         &LoadCostFigures::textures, LoadCost::kMaxTextures, LoadCost::kMaxTextures, "テクスチャが多すぎる"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.term);
@@ -380,4 +382,26 @@ TEST_CASE("the largest real shapes within the limits open")
         DeleteFileA(pin.c_str());
     }
     model.destroy();
+}
+
+TEST_CASE("textures count once a name, names compared byte for byte")
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        unsigned materials;
+        uint64_t textures;
+    };
+    const Case cases[] = {
+        {"one name for every material", {"wood.bmp"}, 3000, 1},
+        {"two names in turn", {"wood.bmp", "maps\\stone.png"}, 3000, 2},
+        {"names apart only in case", {"wood.bmp", "WOOD.BMP"}, 10, 2},
+        {"materials without a texture beside one name", {"", "wood.bmp"}, 10, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        const Prepared prepared = prepare(costshape::texturedMaterials(c.materials, c.names));
+        CHECK(prepared.result == XFileBytes::kReady);
+        CHECK(prepared.cost.textures == c.textures);
+    }
 }

@@ -611,14 +611,14 @@ TEST_CASE("images read in vain stop being read once they reach the budget's shar
         const D3DXMATERIAL records[] = {record("a.bmp"), record("b.bmp"), record("c.bmp"), record("d.bmp"),
                                         record("good.bmp")};
         Material material;
-        // Two and a half of the junk images may be read in vain: the third and
-        // fourth are not read, and the good one, smaller than what is left, is.
+        // Two and a half of the junk images may be read in vain: the third
+        // passes that share, and nothing after it is read, not even a good image.
         REQUIRE(material.create(mesh, records, 5, device, TextureBudget(TextureBudget::kMaxTotalBytes, 2500)) == 1);
-        CHECK(material.getBudget().wasted() == 2000u);
+        CHECK(material.getBudget().wasted() == 3000u);
         CHECK(LogCapture::countContaining("テクスチャが読めません（読み捨てた画像のデータが多すぎる）。") == 2);
-        const std::string c = mesh == sources[0] ? "c.bmp" : folder + "\\c.bmp";
-        CHECK(LogCapture::count("テクスチャが読めません（読み捨てた画像のデータが多すぎる）。" + c) == 1);
-        CHECK(textureWidth(material.getTexture(4)) == 1u);
+        const std::string d = mesh == sources[0] ? "d.bmp" : folder + "\\d.bmp";
+        CHECK(LogCapture::count("テクスチャが読めません（読み捨てた画像のデータが多すぎる）。" + d) == 1);
+        CHECK(material.getTexture(4) == nullptr);
     }
     LogCapture log;
     const D3DXMATERIAL records[] = {record("a.bmp"), record("good.bmp")};

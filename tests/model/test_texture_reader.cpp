@@ -287,7 +287,7 @@ TEST_CASE("pixels decoded for an image then refused count toward what may be rea
     std::string rle = rleBmpImage(100, 100);
     rle.resize(rle.size() - 20);
     for (const std::string& cut : {png, rle}) {
-        TextureBudget budget(TextureBudget::kMaxTotalBytes, 100000);
+        TextureBudget budget(TextureBudget::kMaxTotalBytes, 80000);
         TextureImage image;
         std::string reason;
         for (int i = 0; i < 2; ++i) {
@@ -296,7 +296,7 @@ TEST_CASE("pixels decoded for an image then refused count toward what may be rea
             CHECK(image.file.empty());
             budget.waste(cut.size() + 4 * image.decoded);
         }
-        // Less than 40,000 bytes are left: not even a good image is decoded.
+        // Past the share: not even a good image is decoded.
         const std::string good = pngImage(100, 100);
         CHECK_FALSE(TextureReader::read(good.data(), good.size(), budget, image, reason));
         CHECK(reason == "読み捨てた画像のデータが多すぎる");

@@ -82,7 +82,7 @@ bool RleBmpReader::read(const unsigned char* bytes, size_t size, const TextureBu
     if (offset > size)
         return fail(reason, "RLEのデータが途中で切れている");
     const unsigned long long pixels = (unsigned long long)header.width * header.height;
-    if (!budget.admitsDecoding(pixels, reason))
+    if (!budget.admitsDecoding(reason))
         return false;
     image.decoded = pixels;
     std::string file = DdsLayout::header(header.width, header.height, 1, D3DFMT_X8R8G8B8);

@@ -151,7 +151,7 @@ bool StbDecoder::decode(ImageKind kind, const unsigned char* bytes, size_t size,
     const D3DFORMAT format = createdFormat(kind, bytes, size, channels);
     const unsigned levels = TextureBudget::fullChain(createdWidth, createdHeight);
     if (!budget.admits(createdWidth, createdHeight, levels, format, reason)
-        || !budget.admitsDecoding((unsigned long long)width * unsigned(height), reason))
+        || !budget.admitsDecoding(reason))
         return false;
     image.decoded = (unsigned long long)width * unsigned(height);
     try {

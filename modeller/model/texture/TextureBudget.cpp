@@ -50,24 +50,19 @@ bool TextureBudget::admits(unsigned width, unsigned height, unsigned levels, D3D
     return true;
 }
 
-unsigned long long TextureBudget::wasteLeft() const
-{
-    return maxWasted_ - std::min(wasted_, maxWasted_);
-}
-
 unsigned long long TextureBudget::readAllowance() const
 {
-    return std::min(kMaxFileBytes, wasteLeft());
+    return wasted_ < maxWasted_ ? kMaxFileBytes : 0;
 }
 
 const char* TextureBudget::readRefusal(unsigned long long bytes) const
 {
-    return bytes > kMaxFileBytes ? "データが大きすぎる" : kWasteRefusal;
+    return wasted_ < maxWasted_ && bytes > kMaxFileBytes ? "データが大きすぎる" : kWasteRefusal;
 }
 
-bool TextureBudget::admitsDecoding(unsigned long long pixels, std::string& reason) const
+bool TextureBudget::admitsDecoding(std::string& reason) const
 {
-    if (pixels <= wasteLeft() / kWastedBytesPerPixel)
+    if (wasted_ < maxWasted_)
         return true;
     reason = kWasteRefusal;
     return false;

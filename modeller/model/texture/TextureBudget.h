@@ -21,10 +21,10 @@ public:
     static const unsigned long long kMaxPixels = 4096ull * 4096;   // level 0 of one texture
     static const unsigned long long kMaxTotalBytes = 256ull << 20; // all levels of all textures
     static const unsigned long long kMaxFileBytes = 128ull << 20;  // one image's bytes as read
-    // Image bytes read, and pixels decoded, for all the textures of a model
-    // that were left out, so that textures past the budget, or damaged, cost a
-    // bounded time in all.
-    static const unsigned long long kMaxWastedBytes = 256ull << 20;
+    // Image bytes read, and pixels decoded, for the textures of a model that
+    // were left out: once they reach this, no further image is read, so that
+    // textures past the budget, or damaged, cost a bounded time in all.
+    static const unsigned long long kMaxWastedBytes = 64ull << 20;
     static const unsigned kWastedBytesPerPixel = 4;
 
     explicit TextureBudget(unsigned long long totalBytes = kMaxTotalBytes,
@@ -39,14 +39,14 @@ public:
     void hold(unsigned long long bytes) { used_ += bytes; }
     unsigned long long used() const { return used_; }
 
-    // The most bytes the next image may have: what one image may have, and
-    // what the images left out so far have left of theirs.
+    // The most bytes the next image may have: what one image may have, or
+    // none once the images left out have taken their share.
     unsigned long long readAllowance() const;
     // Why an image of more bytes than the allowance is not read.
     const char* readRefusal(unsigned long long bytes) const;
-    // Whether that many pixels may be decoded: a pixel decoded for an image
-    // then left out counts as kWastedBytesPerPixel bytes read in vain.
-    bool admitsDecoding(unsigned long long pixels, std::string& reason) const;
+    // Whether an image may be decoded: not once the images left out have
+    // taken their share, a pixel decoded for one counting kWastedBytesPerPixel.
+    bool admitsDecoding(std::string& reason) const;
     void waste(unsigned long long bytes) { wasted_ += bytes; }
     unsigned long long wasted() const { return wasted_; }
 
@@ -58,8 +58,6 @@ public:
     static unsigned powerOfTwoAtLeast(unsigned side);
 
 private:
-    unsigned long long wasteLeft() const;
-
     unsigned long long total_;
     unsigned long long maxWasted_;
     unsigned long long used_ = 0;

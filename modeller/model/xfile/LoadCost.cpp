@@ -1,6 +1,7 @@
 #include "LoadCost.h"
 
 #include "modeller/model/LittleEndian.h"
+#include "XNameIndex.h"
 #include "XParserLimits.h"
 #include "XTokenizer.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-enum Kind : uint8_t { kOther, kFrame, kMatrix, kMesh, kNormals, kMaterialList };
+enum Kind : uint8_t { kOther, kFrame, kMatrix, kMesh, kNormals, kMaterialList, kTextureName };
 
 Kind kindOf(const char* name, size_t size)
 {
@@ -24,7 +25,8 @@ Kind kindOf(const char* name, size_t size)
                                    {"FrameTransformMatrix", kMatrix},
                                    {"Mesh", kMesh},
                                    {"MeshNormals", kNormals},
-                                   {"MeshMaterialList", kMaterialList}};
+                                   {"MeshMaterialList", kMaterialList},
+                                   {"TextureFilename", kTextureName}};
     for (const Named& named : kNames) {
         if (std::strlen(named.name) == size && std::memcmp(named.name, name, size) == 0)
             return named.kind;
@@ -160,6 +162,8 @@ const char* LoadCost::overBound(const LoadCostFigures& figures)
         return "一つの位置に集まる面が多すぎる";
     if (figures.keyScan > LoadCost::kMaxKeyScan)
         return "座標の和が等しい頂点が多すぎる";
+    if (figures.textures > LoadCost::kMaxTextures)
+        return "テクスチャが多すぎる";
     return nullptr;
 }
 
@@ -170,8 +174,13 @@ bool LoadCost::readObjects(const char* objects, size_t size)
     XToken token;
     uint32_t open = kNone;
     Kind named = kOther;
+    std::vector<List> textureNames; // where each name's characters lie
     while (tokens.next(token)) {
         switch (token.code) {
+        case kXString:
+            if (open != kNone && objects_[open].kind == kTextureName && token.textSize > 0)
+                textureNames.push_back(List{token.text, uint32_t(token.textSize), false});
+            break;
         case kXName: named = kindOf(objects + token.text, token.textSize); break;
         case kXOpenBrace:
             if (named == kMatrix && open != kNone && objects_[open].kind == kFrame) {
@@ -206,7 +215,18 @@ bool LoadCost::readObjects(const char* objects, size_t size)
     }
     if (tokens.failed() || open != kNone)
         return fail("書き直したデータが読めない");
+    countTextures(textureNames);
     return true;
+}
+
+// Names compared byte for byte, as the materials share a texture.
+void LoadCost::countTextures(const std::vector<List>& names)
+{
+    XNameIndex distinct(false);
+    for (const List& name : names) {
+        if (distinct.add(bytes_ + name.at, name.count, uint32_t(figures_.textures)) == figures_.textures)
+            ++figures_.textures;
+    }
 }
 
 // Each frame's place, local x parent x grandparent ...: with its last matrix

@@ -16,6 +16,7 @@ struct LoadCostFigures {
     uint64_t cornerPairs = 0; // over exact positions: (triangle corners there) squared
     uint64_t keyScan = 0;     // over sort keys: corners x vertices (normals' splits included)
     uint64_t bytes = 0;       // the rebuilt objects' size
+    uint64_t textures = 0;    // distinct texture names, each made into a texture of its own
 };
 
 // Counts LoadCostFigures on the objects of a rebuilt body (binary tokens with
@@ -51,6 +52,11 @@ public:
     // needs): 23 MB open in 0.4 s, 64 MiB in 1.0 to 1.3 s, 92 MB in 1.7 s
     // (about 19 ms a MB). The rebuild stops at this size.
     static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
+    // Distinct texture names: the creator makes each texture in 1.4 to 1.9 ms
+    // under Wine, whatever its size (1 x 1 images: 1,000 open in 1.5 to 1.8 s,
+    // 4,000 in 6.2 to 7.5 s, 12,000 in 19 to 30 s); their pixels are bounded
+    // by the texture budget apart.
+    static constexpr uint64_t kMaxTextures = 1000;
 
     // False (getFailure()) when the objects cannot be read, hold a value that
     // is not finite, or cost more than the bound.
@@ -103,6 +109,7 @@ private:
     };
 
     bool readObjects(const char* objects, size_t size);
+    void countTextures(const std::vector<List>& names);
     bool placeFrames(bool inOrder);
     bool placeBy(uint32_t matrix, uint32_t frame);
     bool placeAll(bool inOrder);
