@@ -52,8 +52,8 @@ public:
     // needs): 23 MB open in 0.4 s, 64 MiB in 1.0 to 1.3 s, 92 MB in 1.7 s
     // (about 19 ms a MB). The rebuild stops at this size.
     static constexpr uint64_t kMaxBytes = uint64_t(64) << 20;
-    // Distinct texture names: the creator makes each texture in 1.4 to 1.9 ms
-    // under Wine, whatever its size (1 x 1 images: 1,000 open in 1.5 to 1.8 s,
+    // Distinct texture names: the creator makes each texture in 1.2 to 4 ms
+    // under Wine besides its pixels (1 x 1 images: 1,000 open in 1.4 to 1.8 s,
     // 4,000 in 6.2 to 7.5 s, 12,000 in 19 to 30 s); their pixels are bounded
     // by the texture budget apart.
     static constexpr uint64_t kMaxTextures = 1000;
